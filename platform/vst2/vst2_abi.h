@@ -77,6 +77,8 @@ enum VstAEffectFlags : VstInt32 {
     effFlagsProgramChunks = 1 << 5,
     effFlagsIsSynth = 1 << 8,
     effFlagsNoSoundInStop = 1 << 9,
+    effFlagsExtIsAsync = 1 << 10,   // deprecated
+    effFlagsExtHasBuffer = 1 << 11, // deprecated
     effFlagsCanDoubleReplacing = 1 << 12,
 };
 
@@ -287,6 +289,21 @@ enum VstTimeInfoFlags : VstInt32 {
     kVstClockValid = 1 << 15,
 };
 
+enum VstSmpteFrameRate : VstInt32 {
+    kVstSmpte24fps = 0,
+    kVstSmpte25fps = 1,
+    kVstSmpte2997fps = 2,
+    kVstSmpte30fps = 3,
+    kVstSmpte2997dfps = 4,
+    kVstSmpte30dfps = 5,
+    kVstSmpteFilm16mm = 6,
+    kVstSmpteFilm35mm = 7,
+    kVstSmpte239fps = 10,
+    kVstSmpte249fps = 11,
+    kVstSmpte599fps = 12,
+    kVstSmpte60fps = 13,
+};
+
 // ---- events ----
 
 enum VstEventTypes : VstInt32 {
@@ -424,6 +441,15 @@ enum VstSpeakerType : VstInt32 {
     kSpeakerS,
     kSpeakerSl,
     kSpeakerSr,
+    kSpeakerTm,
+    kSpeakerTfl,
+    kSpeakerTfc,
+    kSpeakerTfr,
+    kSpeakerTrl,
+    kSpeakerTrc,
+    kSpeakerTrr,
+    kSpeakerLfe2,
+    kSpeakerCs = kSpeakerS,
 };
 
 // ---- parameter properties (asked by some hosts) ----
@@ -445,6 +471,144 @@ struct VstParameterProperties {
     VstInt16 reserved;
     char categoryLabel[kVstMaxCategLabelLen];
     char future[16];
+};
+
+enum VstParameterFlags : VstInt32 {
+    kVstParameterIsSwitch = 1 << 0,
+    kVstParameterUsesIntegerMinMax = 1 << 1,
+    kVstParameterUsesFloatStep = 1 << 2,
+    kVstParameterUsesIntStep = 1 << 3,
+    kVstParameterSupportsDisplayIndex = 1 << 4,
+    kVstParameterSupportsDisplayCategory = 1 << 5,
+    kVstParameterCanRamp = 1 << 6,
+};
+
+// ---- MIDI program and key names ----
+
+struct MidiProgramName {
+    VstInt32 thisProgramIndex;
+    char name[kVstMaxNameLen];
+    char midiProgram;
+    char midiBankMsb;
+    char midiBankLsb;
+    char reserved;
+    VstInt32 parentCategoryIndex;
+    VstInt32 flags;
+};
+
+struct MidiProgramCategory {
+    VstInt32 thisCategoryIndex;
+    char name[kVstMaxNameLen];
+    VstInt32 parentCategoryIndex;
+    VstInt32 flags;
+};
+
+struct MidiKeyName {
+    VstInt32 thisProgramIndex;
+    VstInt32 thisKeyNumber;
+    char keyName[kVstMaxNameLen];
+    VstInt32 reserved;
+    VstInt32 flags;
+};
+
+// ---- editor keys (effEditKeyDown/Up: index = character, value = virtual key, opt = modifiers) ----
+
+struct VstKeyCode {
+    VstInt32 character;
+    unsigned char virt;     // VstVirtualKey
+    unsigned char modifier; // VstModifierKey bits
+};
+
+enum VstVirtualKey : VstInt32 {
+    VKEY_BACK = 1,
+    VKEY_TAB,
+    VKEY_CLEAR,
+    VKEY_RETURN,
+    VKEY_PAUSE,
+    VKEY_ESCAPE,
+    VKEY_SPACE,
+    VKEY_NEXT,
+    VKEY_END,
+    VKEY_HOME,
+    VKEY_LEFT,
+    VKEY_UP,
+    VKEY_RIGHT,
+    VKEY_DOWN,
+    VKEY_PAGEUP,
+    VKEY_PAGEDOWN,
+    VKEY_SELECT,
+    VKEY_PRINT,
+    VKEY_ENTER,
+    VKEY_SNAPSHOT,
+    VKEY_INSERT,
+    VKEY_DELETE,
+    VKEY_HELP,
+    VKEY_NUMPAD0,
+    VKEY_NUMPAD1,
+    VKEY_NUMPAD2,
+    VKEY_NUMPAD3,
+    VKEY_NUMPAD4,
+    VKEY_NUMPAD5,
+    VKEY_NUMPAD6,
+    VKEY_NUMPAD7,
+    VKEY_NUMPAD8,
+    VKEY_NUMPAD9,
+    VKEY_MULTIPLY,
+    VKEY_ADD,
+    VKEY_SEPARATOR,
+    VKEY_SUBTRACT,
+    VKEY_DECIMAL,
+    VKEY_DIVIDE,
+    VKEY_F1,
+    VKEY_F2,
+    VKEY_F3,
+    VKEY_F4,
+    VKEY_F5,
+    VKEY_F6,
+    VKEY_F7,
+    VKEY_F8,
+    VKEY_F9,
+    VKEY_F10,
+    VKEY_F11,
+    VKEY_F12,
+    VKEY_NUMLOCK,
+    VKEY_SCROLL,
+    VKEY_SHIFT,
+    VKEY_CONTROL,
+    VKEY_ALT,
+    VKEY_EQUALS,
+};
+
+enum VstModifierKey : VstInt32 {
+    MODIFIER_SHIFT = 1 << 0,
+    MODIFIER_ALTERNATE = 1 << 1,
+    MODIFIER_COMMAND = 1 << 2, // the Control key on Windows
+    MODIFIER_CONTROL = 1 << 3,
+};
+
+// ---- bank and program loading (effBeginLoadBank, effBeginLoadProgram) ----
+
+struct VstPatchChunkInfo {
+    VstInt32 version;
+    VstInt32 pluginUniqueID;
+    VstInt32 pluginVersion;
+    VstInt32 numElements; // programs in a bank, parameters in a program
+    char future[48];
+};
+
+// ---- host state ----
+
+enum VstProcessPrecision : VstInt32 {
+    kVstProcessPrecision32 = 0,
+    kVstProcessPrecision64,
+};
+
+enum VstAutomationStates : VstInt32 {
+    kVstAutomationUnsupported = 0,
+    kVstAutomationOff,
+    kVstAutomationRead,
+    kVstAutomationWrite,
+    kVstAutomationReadWrite,
 };
 
 enum VstProcessLevels : VstInt32 {

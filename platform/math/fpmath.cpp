@@ -84,12 +84,15 @@ inline DD twoProd(double a, double b)
     const double p = a * b;
     return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
+// a / b: one division; the remainder a - q*b is exact, so q's own rounding error
+// is corrected to ~2^-104.
 inline DD ddDiv(DD a, DD b)
 {
-    const double q = a.hi / b.hi;
+    const double inv = 1.0 / b.hi;
+    const double q = a.hi * inv;
     const DD p = twoProd(q, b.hi);
     const double rem = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;
-    return fastTwoSum(q, rem / b.hi);
+    return fastTwoSum(q, rem * inv);
 }
 inline DD ddSub(double ch, double cl, DD r)
 {
@@ -345,19 +348,28 @@ inline DD sinCore(int q, double rh, double rl)
 
 // ---------------------------------------------------------------- atan
 
-// atan(zh + zl) for 2^-30 <= z <= 1: atan(c) + atan((z - c)/(1 + z*c)) with c = j/32.
-inline DD atanCore(double zh, double zl)
+// c * b exactly for a c of at most 26 significant bits (only b needs splitting).
+inline DD twoProdShort(double c, double b)
+{
+    const double cb = 134217729.0 * b;
+    const double bh = cb - (cb - b), bl = b - bh;
+    const double p = c * b;
+    return {p, (c * bh - p) + c * bl};
+}
+
+// atan(a/b) for 0 <= a <= b, a/b >= 2^-30 (roughly zh):
+// atan(c) + atan(t) with c = j/32 nearest to a/b and t = (a - c*b)/(b + c*a), |t| <= 1/64.
+inline DD atanCore(DD a, DD b, double zh)
 {
     const int j = static_cast<int>(zh * 32.0 + 0.5);
-    DD t{zh, zl};
-    if (j != 0) {
-        const double c = j * (1.0 / 32.0);
-        const DD num = twoSum(zh - c, zl); // zh - c is exact: zh is within c/2 of c
-        const DD zc = twoProd(zh, c);
-        DD den = twoSum(1.0, zc.hi);
-        den.lo += zc.lo + zl * c;
-        t = ddDiv(num, den);
-    }
+    const double c = j * (1.0 / 32.0);
+    const DD cb = twoProdShort(c, b.hi);
+    DD num = twoSum(a.hi, -cb.hi);
+    num.lo += (a.lo - cb.lo) - c * b.lo;
+    const DD ca = twoProdShort(c, a.hi);
+    DD den = twoSum(b.hi, ca.hi);
+    den.lo += (b.lo + ca.lo) + c * a.lo;
+    const DD t = ddDiv(num, den);
     const double t2 = t.hi * t.hi;
     const double corr = t.hi * t2 * ((kAtanC3 + t2 * kAtanC5) + t2 * t2 * (kAtanC7 + t2 * kAtanC9));
     const DD h = twoSum(kAtanTable[2 * j], t.hi);
@@ -373,23 +385,20 @@ DD atanRatio(DD a, DD b)
         a = b;
         b = t;
     }
-    double zh = a.hi / b.hi;
+    const double zh = a.hi / b.hi;
     DD r;
     if (zh < 0x1p-30) {
         // atan(z) = z (1 - z^2/3): the cubic term is below 2^-61 of z.
         r = {(a.hi + a.lo) / (b.hi + b.lo), 0.0};
     } else {
-        // Keep the remainder of the division exact: move both to a safe exponent range.
+        // Keep the products exact: move both to a safe exponent range.
         double scale = 1.0;
         if (b.hi > 0x1p500)
             scale = 0x1p-600;
         else if (b.hi < 0x1p-500)
             scale = 0x1p600;
         a.hi *= scale, a.lo *= scale, b.hi *= scale, b.lo *= scale;
-        const DD p = twoProd(zh, b.hi);
-        const double zl = ((((a.hi - p.hi) - p.lo) + a.lo) - zh * b.lo) / b.hi;
-        const DD z = fastTwoSum(zh, zl);
-        r = atanCore(z.hi, z.lo);
+        r = atanCore(a, b, zh);
     }
     if (swapped)
         r = ddSub(kPio2Hi, kPio2Lo, r);
@@ -691,7 +700,15 @@ double atan(double x)
         return x;
     if (isNaN(x))
         return x + x;
-    const DD r = atanRatio({ax, 0.0}, {1.0, 0.0});
+    if (ax > 0x1p60) // pi/2 - 1/x rounds to pi/2
+        return withSignOf(kPio2Hi, x);
+    DD r;
+    if (ax <= 1.0) {
+        r = atanCore({ax, 0.0}, {1.0, 0.0}, ax);
+    } else {
+        r = atanCore({1.0, 0.0}, {ax, 0.0}, 1.0 / ax);
+        r = ddSub(kPio2Hi, kPio2Lo, r);
+    }
     return withSignOf(r.hi, x);
 }
 

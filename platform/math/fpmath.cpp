@@ -224,6 +224,14 @@ struct TrigReduced {
     double rh, rl;
 };
 
+// A 53-bit integer as a double through 32-bit signed conversions, which x86 does in
+// SSE2 (a 64-bit conversion there would go through the x87 unit).
+inline double exactFrom53Bits(u64 v)
+{
+    return static_cast<double>(static_cast<std::int32_t>(v >> 26)) * 0x1p26 +
+           static_cast<double>(static_cast<std::int32_t>(v & 0x3ffffff));
+}
+
 // Payne-Hanek reduction for |x| >= 2^17: the bits of 1/pi that matter for x*16/pi
 // mod 32, multiplied out in 32-bit limbs so no 128-bit integer type is needed.
 TrigReduced reduceLarge(double x)
@@ -296,8 +304,8 @@ TrigReduced reduceLarge(double x)
     }
     const u64 hi53 = f[0] >> 11;
     const u64 lo53 = ((f[0] & 0x7ff) << 42) | (f[1] >> 22);
-    const double fh = static_cast<double>(hi53) * pow2(-53 - lz);
-    const double fl = static_cast<double>(lo53) * pow2(-106 - lz);
+    const double fh = exactFrom53Bits(hi53) * pow2(-53 - lz);
+    const double fl = exactFrom53Bits(lo53) * pow2(-106 - lz);
     // r = fraction * pi/16
     DD r = twoProd(fh, kPio16Hi);
     r = fastTwoSum(r.hi, r.lo + (fh * kPio16Lo + fl * kPio16Hi));

@@ -1,0 +1,22 @@
+# Runs the Linux tree's fpmath_dump and compares its output byte for byte with the
+# output this (Windows) tree's fpmath_dump wrote under wine.
+#   cmake -DLINUX_DUMP=<exe> -DLINUX_OUT=<file> -DTHIS_OUT=<file> -P compare_dump.cmake
+if(NOT EXISTS "${LINUX_DUMP}")
+    message(FATAL_ERROR "${LINUX_DUMP} is missing: build the Linux tree first")
+endif()
+if(NOT EXISTS "${THIS_OUT}")
+    message(FATAL_ERROR "${THIS_OUT} is missing: the fpmath_dump test of this tree did not run")
+endif()
+execute_process(COMMAND "${LINUX_DUMP}" "${LINUX_OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${LINUX_DUMP} failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${LINUX_OUT}" "${THIS_OUT}" RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+    execute_process(COMMAND diff "${LINUX_OUT}" "${THIS_OUT}" OUTPUT_VARIABLE differences)
+    string(SUBSTRING "${differences}" 0 4000 differences)
+    message(FATAL_ERROR "the Windows build computes different bits than the Linux build:\n${differences}")
+endif()
+file(STRINGS "${THIS_OUT}" lines)
+list(LENGTH lines count)
+message(STATUS "fpmath: ${count} results identical on both builds")

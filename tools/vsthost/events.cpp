@@ -61,8 +61,9 @@ bool parseTimeParts(std::string_view text, TimeParts& t)
     else if (endsWith(text, "s"))
         scale = 1.0, text.remove_suffix(1);
     if (scale == 0.0) {
-        long long n;
-        if (!toInt(text, n) || n < 0 || n > kMaxEventFrame)
+        long long n = -1;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size() || n < 0 || n > kMaxEventFrame)
             return false;
         t = {n, 0.0};
         return true;

@@ -142,6 +142,8 @@ template <typename T> bool renderLoop(Host& host, const RenderPlan& plan, Audio&
             block.add(eventPtr[nextMidi]);
             ++nextMidi;
         }
+        // The events belong to the block: on a real host both come from the audio thread.
+        host.beginProcess(pos);
         if (block.events()->numEvents > 0)
             host.dispatch(effProcessEvents, 0, 0, block.events());
 
@@ -159,7 +161,6 @@ template <typename T> bool renderLoop(Host& host, const RenderPlan& plan, Audio&
         for (auto& b : outBuf)
             std::fill(b.begin(), b.begin() + frames, T(0));
 
-        host.beginProcess(pos);
         if constexpr (sizeof(T) == sizeof(double)) {
             e->processDoubleReplacing(e, inPtr.data(), outPtr.data(), frames);
         } else if ((e->flags & effFlagsCanReplacing) && e->processReplacing) {

@@ -5,7 +5,7 @@
 //   Pass      input 2 times the gain
 //   Events    0, except at each event's frame: (status << 16 | data1 << 8 | data2) / 2^24
 //             (a SysEx event: (0xF0 << 16 | its length) / 2^24)
-//   Position  samplePos + frame             Tempo     tempo, or -1 when not valid
+//   Position  samplePos, + frame while playing          Tempo  tempo, or -1 when not valid
 //   Ppq       ppqPos, or -1                 Bar       barStartPos, or -1
 //   TimeSig   numerator * 100 + denominator, or -1
 //   Flags     the time-info flags (asked for tempo and time signature only)
@@ -287,7 +287,7 @@ void receiveEvents(Probe& p, const VstEvents* events)
 
 // ---- audio ----
 
-double timeValue(Probe& p, int view, double& position)
+double timeValue(Probe& p, int view, double& position, double& step)
 {
     VstInt32 ask = 0;
     switch (view) {
@@ -313,6 +313,7 @@ double timeValue(Probe& p, int view, double& position)
     if (!ti)
         return -2.0;
     position = ti->samplePos;
+    step = (ti->flags & kVstTransportPlaying) ? 1.0 : 0.0;
     switch (view) {
     case kViewTempo:
         return (ti->flags & kVstTempoValid) ? ti->tempo : -1.0;
@@ -336,8 +337,9 @@ template <typename T> void render(Probe& p, T** inputs, T** outputs, VstInt32 fr
     const int view = viewOf(values[kView]);
     double fill = 0.0;
     double position = -2.0;
+    double step = 0.0;
     if (view >= kViewPosition && view <= kViewFlags) {
-        fill = timeValue(p, view, position);
+        fill = timeValue(p, view, position, step);
     } else if (view == kViewFrames) {
         fill = frames;
     } else if (view == kViewCall) {
@@ -354,7 +356,7 @@ template <typename T> void render(Probe& p, T** inputs, T** outputs, VstInt32 fr
         if (view == kViewPass)
             outR[i] = r;
         else if (view == kViewPosition)
-            outR[i] = static_cast<T>(position < 0.0 ? position : position + i);
+            outR[i] = static_cast<T>(position < 0.0 ? position : position + step * i);
         else
             outR[i] = static_cast<T>(fill);
     }
@@ -402,6 +404,7 @@ VstIntPtr VST_CALLBACK dispatch(AEffect* e, VstInt32 opcode, VstInt32 index, Vst
         callHost(p, audioMasterGetProductString, 0, 0, buf);
         callHost(p, audioMasterGetVendorVersion);
         callHost(p, audioMasterCanDo, 0, 0, const_cast<char*>("sendVstTimeInfo"));
+        callHost(p, audioMasterCanDo, 0, 0, const_cast<char*>("sizeWindow"));
         return 0;
     }
     case effClose:

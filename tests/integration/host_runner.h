@@ -34,8 +34,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::path(::testing::TempDir()) / "vsthost_runs" / info->test_suite_name() /
-               info->name();
+        dir_ = std::filesystem::path(VSTHOST_RUNS_DIR) / info->test_suite_name() / info->name();
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -192,7 +194,10 @@ TEST(Wav, DamagedFilesFailWithAMessage)
 
 TEST(Wav, FilesAreWrittenAndReadBack)
 {
-    const std::string path = ::testing::TempDir() + "vsthost_wav_test.wav";
+    // A name of its own, so two builds testing at once do not share the file.
+    const std::string path = ::testing::TempDir() + "vsthost_wav_test_" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+                             ".wav";
     const Audio in = stereo({0.25, -0.5}, {0.0, 1.0});
     std::string error;
     ASSERT_TRUE(vsthost::writeWav(path, in, SampleFormat::Float32, error)) << error;
@@ -204,4 +209,5 @@ TEST(Wav, FilesAreWrittenAndReadBack)
     std::vector<unsigned char> bytes;
     EXPECT_FALSE(vsthost::readFile(path, 10, bytes, error));
     EXPECT_NE(error.find("larger than"), std::string::npos);
+    std::remove(path.c_str());
 }

@@ -28,7 +28,8 @@ Usage:
         --tempo BPM             host tempo (default 120)
         --timesig N/D           host time signature (default 4/4)
         --position TIME         transport position of the first frame (default 0)
-        --stopped               the transport is stopped (default: playing from frame 0)
+        --stopped               the transport is stopped (default: playing from frame 0,
+                                and the first block reports kVstTransportChanged)
         --play-at TIME          the transport starts at this frame: that block reports
                                 kVstTransportChanged and kVstTransportPlaying
   vsthost chunk get <plugin> <file> [common options]
@@ -57,6 +58,9 @@ Common options (info, render, chunk):
   --offline               report the offline process level while processing (default realtime)
 
 TIME is frames (480), seconds (1.5s) or milliseconds (250ms).
+Time info: samplePos, sampleRate, nanoSeconds (of the render), ppqPos, tempo, barStartPos
+and the time signature; the flags carry the transport state and the valid flags asked for
+among nanos, ppq, tempo, bars and time signature.
 The host protocol: effOpen, effSetSampleRate, effSetBlockSize, program/chunk/parameters,
 effMainsChanged 1, [effStartProcess], effProcessEvents and process calls per block,
 [effStopProcess], effMainsChanged 0, [effGetChunk], effClose.

@@ -336,9 +336,12 @@ int runRender(const std::vector<std::string>& argv)
             else
                 peak = std::max(peak, std::fabs(x));
         }
-    std::fprintf(stderr, "rendered %" PRId64 " frames at %g Hz, %zu outputs, %s precision, peak %.2f dBFS\n",
+    char peakText[32] = "-inf";
+    if (peak > 0.0)
+        std::snprintf(peakText, sizeof peakText, "%.2f", 20.0 * std::log10(peak));
+    std::fprintf(stderr, "rendered %" PRId64 " frames at %g Hz, %zu outputs, %s precision, peak %s dBFS\n",
                  plan.totalFrames, sampleRate, out.channels.size(), useDouble ? "double" : "single",
-                 peak > 0.0 ? 20.0 * std::log10(peak) : -999.0);
+                 peakText);
     if (nonFinite > 0)
         std::fprintf(stderr, "warning: %" PRId64 " samples are not finite\n", nonFinite);
     if (host.ioChanges() > 0)

@@ -1,0 +1,10 @@
+# Script of suite_check_dll_exports: the DLL's export table names VSTPluginMain and main.
+execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${err}")
+endif()
+foreach(symbol VSTPluginMain main)
+    if(NOT out MATCHES "\\[ *[0-9]+\\] ${symbol}\n")
+        message(FATAL_ERROR "${DLL} does not export ${symbol}")
+    endif()
+endforeach()

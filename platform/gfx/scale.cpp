@@ -108,20 +108,23 @@ Surface scaleSurfaceSmooth(const Surface& src, int width, int height)
         }
     }
     auto toByte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+    std::vector<float> acc(static_cast<std::size_t>(width) * 4);
     for (int y = 0; y < height; ++y) {
+        // Whole rows at a time: the weighted sum of the source rows under this one.
         const Taps& t = down[y];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float* m = mid.data() + static_cast<std::size_t>(t.first + k) * width * 4;
+            float w = t.weights[k];
+            for (std::size_t i = 0; i < acc.size(); ++i)
+                acc[i] += w * m[i];
+        }
         Pixel* out = dst.row(y);
         for (int x = 0; x < width; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const float* m = mid.data() + (static_cast<std::size_t>(t.first + k) * width + x) * 4;
-                float w = t.weights[k];
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += w * m[c];
-            }
-            std::uint32_t a = toByte(acc[0]);
-            out[x] = makePixel(a, std::min(a, toByte(acc[1])), std::min(a, toByte(acc[2])),
-                               std::min(a, toByte(acc[3])));
+            const float* a = acc.data() + x * 4;
+            std::uint32_t alpha = toByte(a[0]);
+            out[x] = makePixel(alpha, std::min(alpha, toByte(a[1])), std::min(alpha, toByte(a[2])),
+                               std::min(alpha, toByte(a[3])));
         }
     }
     return dst;

@@ -168,6 +168,7 @@ struct TextEntryRequest {
     Font font;
     Color textColour{0, 0, 0};
     Color backColour{255, 255, 255};
+    HAlign align = HAlign::Left;
     int maxLength = 0; // characters; 0 = no limit
 };
 

@@ -654,7 +654,10 @@ void Win32Window::nativeEditText(const TextEntryRequest& request, TextEntryDone 
     editBackColour_ = RGB(request.backColour.r, request.backColour.g, request.backColour.b);
     editBrush_ = CreateSolidBrush(editBackColour_);
     std::wstring text = widen(request.text);
-    edit_ = CreateWindowExW(0, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT,
+    DWORD alignStyle = request.align == HAlign::Centre  ? ES_CENTER
+                       : request.align == HAlign::Right ? ES_RIGHT
+                                                        : ES_LEFT;
+    edit_ = CreateWindowExW(0, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | alignStyle,
                             box.left, box.top, box.width(), box.height(), hwnd_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditControlId)),
                             win32::moduleInstance(), nullptr);

@@ -45,13 +45,11 @@ enum ParamId : int32_t {
 };
 
 // Offsets inside the two five-parameter envelope groups.
-enum EnvParamOffset : int32_t {
-    kEnvMode = 0,
-    kEnvAttack = 1,
-    kEnvDecay = 2,
-    kEnvSustain = 3,
-    kEnvRelease = 4
-};
+constexpr int32_t kEnvMode = 0;
+constexpr int32_t kEnvAttack = 1;
+constexpr int32_t kEnvDecay = 2;
+constexpr int32_t kEnvSustain = 3;
+constexpr int32_t kEnvRelease = 4;
 
 // "Repeat" choices.
 enum RepeatMode : int32_t { kRepeatNormal = 0, kRepeatFree = 1, kRepeatHost = 2 };

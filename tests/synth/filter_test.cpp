@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -56,11 +57,13 @@ std::vector<double> ImpulseResponse(int32_t mode, int32_t slope, double resonanc
 
 std::complex<double> Expected(int32_t mode, int32_t slope, double resonance, double hz)
 {
-    const double w = 2.0 * M_PI * PitchTable::Frequency(kCutoffIndex) / static_cast<double>(static_cast<float>(kRate));
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / kRate); // z^-1
+    const double w = 2.0 * std::numbers::pi * PitchTable::Frequency(kCutoffIndex) /
+                     static_cast<double>(static_cast<float>(kRate));
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / kRate); // z^-1
     const double a = (w - 2.0) / (w + 2.0);
-    const std::complex<double> stage = mode == LadderFilter::kLowpass ? w / (w + 2.0) * (1.0 + z1) / (1.0 + a * z1)
-                                                                      : 2.0 / (w + 2.0) * (1.0 - z1) / (1.0 + a * z1);
+    const std::complex<double> stage = mode == LadderFilter::kLowpass
+                                           ? w / (w + 2.0) * (1.0 + z1) / (1.0 + a * z1)
+                                           : 2.0 / (w + 2.0) * (1.0 - z1) / (1.0 + a * z1);
     const std::complex<double> loop = 1.0 + 4.2 * resonance * std::pow(stage, 4);
     return std::pow(stage, slope + 1) / loop;
 }
@@ -76,8 +79,8 @@ TEST(LadderFilter, ResponsesMatchTheDesignForEveryModeAndSlope)
                     const double hz = fc * ratio;
                     const double measured = Db(std::abs(ResponseAt(h, hz, kRate)));
                     const double expected = Db(std::abs(Expected(mode, slope, resonance, hz)));
-                    EXPECT_NEAR(measured, expected, 0.01)
-                        << "mode " << mode << " slope " << slope << " resonance " << resonance << " at " << hz;
+                    EXPECT_NEAR(measured, expected, 0.01) << "mode " << mode << " slope " << slope
+                                                          << " resonance " << resonance << " at " << hz;
                 }
             }
             // Spot checks of the shape itself: -3 dB per pole near the (warped) cutoff,
@@ -118,8 +121,9 @@ TEST(LadderFilter, CutoffIndexStaysInsideTheTable)
         double env;
         int32_t index;
     };
-    const Case cases[] = {{1e300, kPitchMax}, {-1e300, 0},       {NAN, 0},           {INFINITY, kPitchMax},
-                          {-1e-11, 0},        {1.7279e-6, 17279}, {1.7281e-6, kPitchMax}};
+    const Case cases[] = {{1e300, kPitchMax},    {-1e300, 0}, {NAN, 0},
+                          {INFINITY, kPitchMax}, {-1e-11, 0}, {1.7279e-6, 17279},
+                          {1.7281e-6, kPitchMax}};
     for (const Case& c : cases) {
         env = c.env;
         f.filter.Process(0.0);

@@ -60,9 +60,11 @@ TEST(Oscillators, SoundAtTheirFootageAndTuning)
         {"square 2'", kParamSquare16 + 3, 57, 0, 0, 0.0, 0, 880.0},
         {"pulse 8'", kParamPulse16 + 1, 45, 0, 0, 0.0, 0, 110.0},
         {"pulse 2' high", kParamPulse16 + 3, 93, 0, 0, 0.0, 0, 7040.0},
-        {"master tune +64 (half a semitone)", kParamSquare16 + 1, 69, 64, 0, 0.0, 0, 440.0 * std::sqrt(semitone)},
+        {"master tune +64 (half a semitone)", kParamSquare16 + 1, 69, 64, 0, 0.0, 0,
+         440.0 * std::sqrt(semitone)},
         {"interval 8' a fifth up", kParamInterval16 + 1, 60, 0, 896, 0.0, 0, 261.626 * std::pow(semitone, 7)},
-        {"interval 16' a fifth down", kParamInterval16, 72, 0, -896, 0.0, 0, 261.626 * std::pow(semitone, -7)},
+        {"interval 16' a fifth down", kParamInterval16, 72, 0, -896, 0.0, 0,
+         261.626 * std::pow(semitone, -7)},
         {"bend up 12 semitones", kParamSquare16 + 1, 57, 0, 0, 1.0, 4, 440.0},
         {"bend down 2 semitones", kParamSquare16 + 1, 71, 0, 0, -1.0, 0, 440.0},
     };
@@ -102,10 +104,12 @@ TEST(Oscillators, ChooseTheRichestTableBelowNyquist)
                 const double step = std::ldexp(static_cast<double>(context.increments.Lookup(index)), j - 16);
                 const double limit = WavetableSet::HarmonicLimit(t);
                 if (t < 10) {
-                    ASSERT_LT(limit * step, 2048.0) << "rate " << rate << " pitch " << pitch << " footage " << j;
+                    ASSERT_LT(limit * step, 2048.0)
+                        << "rate " << rate << " pitch " << pitch << " footage " << j;
                 }
                 if (t > 0) {
-                    ASSERT_GE(2 * limit * step, 2048.0) << "rate " << rate << " pitch " << pitch << " footage " << j;
+                    ASSERT_GE(2 * limit * step, 2048.0)
+                        << "rate " << rate << " pitch " << pitch << " footage " << j;
                 }
             }
         }

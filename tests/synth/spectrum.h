@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace synthtest {
@@ -21,7 +22,7 @@ inline void Fft(std::vector<std::complex<double>>& x)
             std::swap(x[i], x[j]);
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * M_PI / static_cast<double>(len);
+        const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
         for (std::size_t i = 0; i < n; i += len) {
             for (std::size_t k = 0; k < len / 2; ++k) {
                 const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
@@ -38,7 +39,7 @@ inline void Fft(std::vector<std::complex<double>>& x)
 inline std::complex<double> ResponseAt(const std::vector<double>& h, double hz, double sampleRate)
 {
     std::complex<double> sum = 0.0;
-    const double w = 2.0 * M_PI * hz / sampleRate;
+    const double w = 2.0 * std::numbers::pi * hz / sampleRate;
     for (std::size_t n = 0; n < h.size(); ++n)
         sum += h[n] * std::polar(1.0, -w * static_cast<double>(n));
     return sum;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace {
 
@@ -76,9 +77,9 @@ TEST(IncrementTable, StepsA440AndHoldsTheTopAtLowRates)
 TEST(CutoffTable, IsRadiansPerSampleAtTheSingleRoundedRate)
 {
     CutoffTable table;
-    EXPECT_NEAR(table.entries[8832], 2.0 * M_PI * 440.0 / 44100.0, 1e-15);
+    EXPECT_NEAR(table.entries[8832], 2.0 * std::numbers::pi * 440.0 / 44100.0, 1e-15);
     table.Rebuild(96000.0f);
-    EXPECT_NEAR(table.entries[kPitchMax], 2.0 * M_PI * 19912.127 / 96000.0, 1e-15);
+    EXPECT_NEAR(table.entries[kPitchMax], 2.0 * std::numbers::pi * 19912.127 / 96000.0, 1e-15);
 }
 
 // The spectrum of each table: nothing above its harmonic limit, and the ramp's series
@@ -101,8 +102,9 @@ TEST(Wavetables, AreBandLimitedSquaresAndPulses)
                 double expected = 0.0;
                 if (j <= limit) {
                     const double weight =
-                        j == 1 ? 1.0 : 0.54 + 0.46 * std::cos((j - 1) * (M_PI / 2) / (limit - 1));
-                    const double shift = shape == 0 ? std::sin(M_PI * j / 2) : std::sin(3 * M_PI * j / 4);
+                        j == 1 ? 1.0 : 0.54 + 0.46 * std::cos((j - 1) * (std::numbers::pi / 2) / (limit - 1));
+                    const double shift = shape == 0 ? std::sin(std::numbers::pi * j / 2)
+                                                    : std::sin(3 * std::numbers::pi * j / 4);
                     expected = 0.5 / j * weight * std::fabs(shift);
                 }
                 worst = std::max(worst, std::fabs(std::abs(x[static_cast<size_t>(j)]) / half - expected));

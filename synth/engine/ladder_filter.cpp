@@ -21,16 +21,4 @@ void LadderFilter::Reset(float sampleRate)
         cutoffs->Rebuild(sampleRate);
 }
 
-void LadderFilter::UpdateCoefficients(int32_t index)
-{
-    cachedIndex = index;
-    const double w = cutoffs->entries[static_cast<std::size_t>(index)];
-    const double r = 1.0 / (w + 2.0);
-    a = (w - 2.0) * r;
-    g = mode == kHighpass ? 2.0 * r : w * r;
-    k = 4.2 * resonance;
-    g4 = (g * g) * (g * g);
-    norm = 1.0 / (1.0 + k * g4);
-}
-
 } // namespace synth

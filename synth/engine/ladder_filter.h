@@ -4,6 +4,7 @@
 
 #include "synth/engine/pitch_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -51,7 +52,17 @@ struct LadderFilter {
         return x >= 0.0 ? (x < static_cast<double>(kPitchMax) ? static_cast<int32_t>(x) : kPitchMax) : 0;
     }
 
-    void UpdateCoefficients(int32_t index);
+    void UpdateCoefficients(int32_t index)
+    {
+        cachedIndex = index;
+        const double w = cutoffs->entries[static_cast<std::size_t>(index)];
+        const double r = 1.0 / (w + 2.0);
+        a = (w - 2.0) * r;
+        g = mode == kHighpass ? 2.0 * r : w * r;
+        k = 4.2 * resonance;
+        g4 = (g * g) * (g * g);
+        norm = 1.0 / (1.0 + k * g4);
+    }
 
     double Process(double x)
     {

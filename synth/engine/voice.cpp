@@ -368,56 +368,79 @@ void Voice::UpdatePitch(double glidePitchUnits)
 
 void Voice::RenderOscillators(double* buffer, int32_t count)
 {
+    // The enabled buttons in the order they are summed: footage 16' to 2', and in each
+    // footage square, pulse, interval. The tables stay fixed until the next tick.
+    struct Lookup {
+        const double* tables[3]; // main, detuned below, detuned above
+        int32_t accumulator;     // 0, or 3 for the interval oscillator
+        int32_t footage;         // the phase is doubled this many times
+        bool multi;
+    };
+    Lookup lookups[3 * kFootages];
     int32_t buttons = 0;
-    for (int32_t j = 0; j < kFootages; ++j)
-        buttons += int32_t{squareOn[j]} + int32_t{pulseOn[j]} + int32_t{intervalOn[j]};
+    for (int32_t j = 0; j < kFootages; ++j) {
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            if (kind == 0 ? squareOn[j] : pulseOn[j]) {
+                const auto& set = kind == 0 ? waves->squareTables : waves->pulseTables;
+                lookups[buttons++] = {
+                    {set[octaveTable[0][j]], set[octaveTable[1][j]], set[octaveTable[2][j]]},
+                    0,
+                    j,
+                    multiOn[j]};
+            }
+        }
+        if (intervalOn[j]) // the interval oscillator is always one square
+            lookups[buttons++] = {{waves->squareTables[octaveTable[3][j]], nullptr, nullptr}, 3, j, false};
+    }
     // Every enabled button lowers the whole sum by 0.92.
     double gain = 1.0;
     for (int32_t b = 0; b < buttons; ++b)
         gain *= kButtonGain;
 
-    const auto& square = waves->squareTables;
-    const auto& pulse = waves->pulseTables;
-    const bool noise = noiseMix > 0.0;
-    int32_t& seed = context->noiseSeed;
-
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t q[kAccumulators] = {phase[0], phase[1], phase[2], phase[3]};
-        double sum = 0.0;
-        for (int32_t j = 0; j < kFootages; ++j) {
-            const uint32_t m0 = q[0] >> 16, m1 = q[1] >> 16, m2 = q[2] >> 16, m3 = q[3] >> 16;
-            if (squareOn[j]) {
-                if (multiOn[j]) {
-                    sum += kMultiGain * (square[octaveTable[1][j]][m1] + square[octaveTable[0][j]][m0] +
-                                         square[octaveTable[2][j]][m2]);
-                } else {
-                    sum += square[octaveTable[0][j]][m0];
-                }
+    // Button by button over the whole buffer: each sample still sums its buttons in
+    // the order above, and the tight loops keep several table reads in flight.
+    for (int32_t i = 0; i < count; ++i)
+        buffer[i] = 0.0;
+    for (int32_t b = 0; b < buttons; ++b) {
+        const Lookup& e = lookups[b];
+        const int32_t shift = e.footage;
+        // Sample index of the footage's phase: the phase doubled per footage, mod 2^28.
+        const auto at = [shift](uint32_t q) { return ((q << shift) & kPhaseMask) >> 16; };
+        if (e.multi) {
+            const double *t0 = e.tables[0], *t1 = e.tables[1], *t2 = e.tables[2];
+            uint32_t q0 = phase[0], q1 = phase[1], q2 = phase[2];
+            const uint32_t d0 = increment[0], d1 = increment[1], d2 = increment[2];
+            for (int32_t i = 0; i < count; ++i) {
+                buffer[i] += kMultiGain * (t1[at(q1)] + t0[at(q0)] + t2[at(q2)]);
+                q0 = (q0 + d0) & kPhaseMask;
+                q1 = (q1 + d1) & kPhaseMask;
+                q2 = (q2 + d2) & kPhaseMask;
             }
-            if (pulseOn[j]) {
-                if (multiOn[j]) {
-                    sum += kMultiGain * (pulse[octaveTable[1][j]][m1] + pulse[octaveTable[0][j]][m0] +
-                                         pulse[octaveTable[2][j]][m2]);
-                } else {
-                    sum += pulse[octaveTable[0][j]][m0];
-                }
+        } else {
+            const double* t = e.tables[0];
+            uint32_t q = phase[e.accumulator];
+            const uint32_t d = increment[e.accumulator];
+            for (int32_t i = 0; i < count; ++i) {
+                buffer[i] += t[at(q)];
+                q = (q + d) & kPhaseMask;
             }
-            if (intervalOn[j])
-                sum += square[octaveTable[3][j]][m3]; // the interval oscillator is always one square
-            // The next footage runs at twice the phase.
-            for (uint32_t& qk : q)
-                qk = (qk << 1) & kPhaseMask;
         }
-        for (int32_t k = 0; k < kAccumulators; ++k)
-            phase[k] = (phase[k] + increment[k]) & kPhaseMask;
-        if (noise) {
+    }
+    AdvancePhases(count);
+
+    if (noiseMix > 0.0) {
+        int32_t seed = context->noiseSeed;
+        for (int32_t i = 0; i < count; ++i) {
             // 32-bit multiplicative generator; the product wraps in unsigned arithmetic.
             seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
             const double v = seed * kNoiseScale;
-            sum = sum - (v + sum) * noiseMix; // cross-fade from the oscillators to the noise
+            buffer[i] =
+                buffer[i] - (v + buffer[i]) * noiseMix; // cross-fade from the oscillators to the noise
         }
-        buffer[i] = gain * sum;
+        context->noiseSeed = seed;
     }
+    for (int32_t i = 0; i < count; ++i)
+        buffer[i] = gain * buffer[i];
 }
 
 void Voice::AdvancePhases(int32_t count)
@@ -427,9 +450,45 @@ void Voice::AdvancePhases(int32_t count)
         phase[k] = (phase[k] + static_cast<uint32_t>(count) * increment[k]) & kPhaseMask;
 }
 
+bool Voice::Renders() const
+{
+    return (sounding || latched) && volume > 0.0;
+}
+
+inline double Voice::NextSample(double oscillator)
+{
+    // Each envelope advances once per output sample; Tick made the step of the tick's
+    // first sample.
+    if (tickStepDone) {
+        tickStepDone = false;
+    } else {
+        filterEnv.Step();
+        ampEnv.Step();
+    }
+    if (repeatOn) {
+        if (repeatCounting)
+            repeatOffset -= 1.0;
+        if (repeatCountdown >= 0.0) {
+            repeatCountdown -= 1.0;
+            if (repeatCountdown < 0.0) {
+                Retrigger(key, velocity, serial);
+                gateCountdown = repeatPeriod * gateLength;
+            }
+        }
+        if (gateCountdown >= 0.0) {
+            gateCountdown -= 1.0;
+            if (gateCountdown < 0.0) {
+                ampEnv.GateOff(); // the key may still be down
+                filterEnv.GateOff();
+            }
+        }
+    }
+    return filter.Process(oscillator) * volume * ampEnv.value;
+}
+
 template <typename Sample> void Voice::Render(Sample* out, int32_t count)
 {
-    if ((!sounding && !latched) || !(volume > 0.0)) {
+    if (!Renders()) {
         AdvancePhases(count);
         tickStepDone = false;
         return;
@@ -438,36 +497,8 @@ template <typename Sample> void Voice::Render(Sample* out, int32_t count)
         const int32_t n = count - start < kRenderChunk ? count - start : kRenderChunk;
         RenderOscillators(workBuffer, n);
         Sample* dst = out + start;
-        for (int32_t i = 0; i < n; ++i) {
-            // Each envelope advances once per output sample; Tick made the step of the
-            // tick's first sample.
-            if (tickStepDone) {
-                tickStepDone = false;
-            } else {
-                filterEnv.Step();
-                ampEnv.Step();
-            }
-            if (repeatOn) {
-                if (repeatCounting)
-                    repeatOffset -= 1.0;
-                if (repeatCountdown >= 0.0) {
-                    repeatCountdown -= 1.0;
-                    if (repeatCountdown < 0.0) {
-                        Retrigger(key, velocity, serial);
-                        gateCountdown = repeatPeriod * gateLength;
-                    }
-                }
-                if (gateCountdown >= 0.0) {
-                    gateCountdown -= 1.0;
-                    if (gateCountdown < 0.0) {
-                        ampEnv.GateOff(); // the key may still be down
-                        filterEnv.GateOff();
-                    }
-                }
-            }
-            const double y = filter.Process(workBuffer[i]);
-            dst[i] = static_cast<Sample>(static_cast<double>(dst[i]) + y * volume * ampEnv.value);
-        }
+        for (int32_t i = 0; i < n; ++i)
+            dst[i] = static_cast<Sample>(static_cast<double>(dst[i]) + NextSample(workBuffer[i]));
     }
 }
 
@@ -479,6 +510,62 @@ void Voice::RenderDouble(double* out, int32_t count)
 void Voice::RenderFloat(float* out, int32_t count)
 {
     Render(out, count);
+}
+
+// Several voices in one loop: each voice's filter is a chain of dependent operations
+// per sample, so a core keeps busy only when it has several independent chains.
+template <int32_t N, typename Sample>
+void Voice::RenderInterleaved(Voice* const* group, Sample* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        double contribution[N];
+        for (int32_t k = 0; k < N; ++k)
+            contribution[k] = group[k]->NextSample(group[k]->workBuffer[i]);
+        // Summed in voice order, each sum stored as a Sample, as voice after voice would.
+        for (int32_t k = 0; k < N; ++k)
+            out[i] = static_cast<Sample>(static_cast<double>(out[i]) + contribution[k]);
+    }
+}
+
+template <typename Sample>
+void Voice::RenderVoices(Voice* voices, int32_t voiceCount, Sample* out, int32_t count)
+{
+    if (count > kRenderChunk) {
+        for (int32_t v = 0; v < voiceCount; ++v)
+            voices[v].Render(out, count);
+        return;
+    }
+    // Oscillators first, voice by voice, so the shared noise generator is drawn in the
+    // same order as when each voice renders in turn.
+    Voice* active[kMaxVoices];
+    int32_t activeCount = 0;
+    for (int32_t v = 0; v < voiceCount && v < kMaxVoices; ++v) {
+        Voice& voice = voices[v];
+        if (!voice.Renders()) {
+            voice.AdvancePhases(count);
+            voice.tickStepDone = false;
+            continue;
+        }
+        voice.RenderOscillators(voice.workBuffer, count);
+        active[activeCount++] = &voice;
+    }
+    int32_t k = 0;
+    for (; k + 4 <= activeCount; k += 4)
+        RenderInterleaved<4>(active + k, out, count);
+    for (; k + 2 <= activeCount; k += 2)
+        RenderInterleaved<2>(active + k, out, count);
+    if (k < activeCount)
+        RenderInterleaved<1>(active + k, out, count);
+}
+
+void Voice::RenderVoicesDouble(Voice* voices, int32_t voiceCount, double* out, int32_t count)
+{
+    RenderVoices(voices, voiceCount, out, count);
+}
+
+void Voice::RenderVoicesFloat(Voice* voices, int32_t voiceCount, float* out, int32_t count)
+{
+    RenderVoices(voices, voiceCount, out, count);
 }
 
 } // namespace synth

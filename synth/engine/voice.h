@@ -31,7 +31,8 @@ public:
     static constexpr int32_t kNoPitch = std::numeric_limits<int32_t>::min();
     // Oscillator output is rendered in pieces of this many samples; a longer call
     // simply takes several, so nothing is allocated when the sample rate changes.
-    static constexpr int32_t kRenderChunk = 64;
+    static constexpr int32_t kRenderChunk = 192; // one tick at 192 kHz
+    static constexpr int32_t kMaxVoices = 64;
 
     Voice();
     Voice(const Voice&) = delete; // the filter points into the voice
@@ -69,6 +70,15 @@ public:
     void RenderFloat(float* out, int32_t count);
     // A voice that is not rendered keeps its oscillators running.
     void AdvancePhases(int32_t count);
+    // Whether RenderDouble/RenderFloat would render (the voice sounds or is held, and
+    // its volume is above 0); otherwise they only advance the phases.
+    bool Renders() const;
+
+    // The first voiceCount voices added into one mono buffer: the same samples as
+    // calling RenderDouble / RenderFloat on each voice in index order, computed several
+    // voices at a time.
+    static void RenderVoicesDouble(Voice* voices, int32_t voiceCount, double* out, int32_t count);
+    static void RenderVoicesFloat(Voice* voices, int32_t voiceCount, float* out, int32_t count);
 
     // ---- oscillator section ----
     const double* bendSource = &kZero; // plug-in pitch bend, -1..1
@@ -139,7 +149,12 @@ public:
     static constexpr double kZero = 0.0;
 
 private:
+    double NextSample(double oscillator);
     template <typename Sample> void Render(Sample* out, int32_t count);
+    template <int32_t N, typename Sample>
+    static void RenderInterleaved(Voice* const* group, Sample* out, int32_t count);
+    template <typename Sample>
+    static void RenderVoices(Voice* voices, int32_t voiceCount, Sample* out, int32_t count);
     void UpdateTuning();
 };
 

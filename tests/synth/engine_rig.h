@@ -87,8 +87,13 @@ struct EngineRig {
         double voiceValue = value;
         switch (index) {
         case kParamVoices:
-            voiceCount = 1 << static_cast<int32_t>(value);
-            break;
+            // As in the plug-in: a new voice count re-applies every parameter to the
+            // voices that now play.
+            if (voiceCount != 1 << static_cast<int32_t>(value)) {
+                voiceCount = 1 << static_cast<int32_t>(value);
+                ApplyAll();
+            }
+            return;
         case kParamVolume:
             voiceValue = value * 0.5;
             break;
@@ -165,12 +170,10 @@ struct EngineRig {
                 samplesLeftInTick -= remaining;
             }
             remaining -= b;
-            for (int32_t v = 0; v < voiceCount; ++v) {
-                if constexpr (sizeof(Sample) == sizeof(double))
-                    voices[v].RenderDouble(out, b);
-                else
-                    voices[v].RenderFloat(out, b);
-            }
+            if constexpr (sizeof(Sample) == sizeof(double))
+                Voice::RenderVoicesDouble(voices, voiceCount, out, b);
+            else
+                Voice::RenderVoicesFloat(voices, voiceCount, out, b);
             if constexpr (sizeof(Sample) == sizeof(double)) {
                 drive.ProcessDouble(out, b);
                 for (int32_t j = 0; j < kEqBandCount; ++j)

@@ -116,6 +116,41 @@ TEST(Oscillators, ChooseTheRichestTableBelowNyquist)
     }
 }
 
+// Whatever reaches the pitch sum (runaway modulation, NaN, settings beyond their
+// ranges), the increments come from the ends of the table.
+TEST(Oscillators, OutOfRangeValuesStayInsideTheTables)
+{
+    VoiceContext context;
+    Voice voice;
+    voice.Connect(&context, nullptr, nullptr, nullptr);
+    voice.SetSampleRate(44100.0);
+    voice.SetParameter(kParamMasterTune, 1e12);
+    voice.SetParameter(kParamIntervalTune, -1e12);
+    voice.SetParameter(kParamDetune, NAN);
+    voice.SetParameter(kParamBendRange, 1e9);
+    EXPECT_EQ(voice.masterTune, 64);
+    EXPECT_EQ(voice.intervalTune, -896);
+    EXPECT_EQ(voice.detune, 0);
+    EXPECT_EQ(voice.bendRange, 256);
+    const uint32_t lowest = static_cast<uint32_t>(context.increments.entries[0]);
+    const uint32_t highest = static_cast<uint32_t>(context.increments.entries[kPitchMax]);
+    struct Case {
+        double fmAmount, fm, pitch;
+        uint32_t increment;
+    };
+    const Case cases[] = {{1e300, 1.0, 0.0, highest}, {1e300, -1.0, 0.0, lowest},
+                          {1.0, NAN, 6000.0, lowest}, {0.0, 0.0, 1e20, highest},
+                          {0.0, 0.0, -1e20, lowest},  {0.0, 0.0, INFINITY, highest}};
+    for (const Case& c : cases) {
+        voice.SetParameter(kParamFmAmount, c.fmAmount);
+        voice.fmMod = c.fm;
+        voice.UpdatePitch(c.pitch);
+        EXPECT_EQ(voice.increment[0], c.increment) << c.fmAmount << " " << c.fm << " " << c.pitch;
+        for (int32_t j = 0; j < kFootages; ++j)
+            EXPECT_LE(voice.octaveTable[0][j], 10);
+    }
+}
+
 TEST(Oscillators, NewRateTakesEffectAtTheNextPitchUpdate)
 {
     VoiceContext context;

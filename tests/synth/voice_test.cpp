@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -93,14 +94,15 @@ TEST(VoiceRender, EnvelopesStepOncePerSampleAcrossTicksAndBlocks)
 }
 
 // A busy patch played through a fixed script of notes (at tick starts) gives the same
-// samples whatever the host block size.
+// samples whatever the host block size. (Not with noise on several voices: they draw
+// from one generator sub-block by sub-block, so which voice gets which noise sample
+// depends on where the host blocks end.)
 std::vector<double> RenderScript(int32_t block)
 {
     auto rig = EngineRig::Make();
     rig->Set(kParamVoices, 2); // 4 voices
     rig->Set(kParamPulse16, 1);
     rig->Set(kParamMulti16 + 1, 1);
-    rig->Set(kParamNoiseMix, 0.1);
     rig->Set(kParamFmAmount, 200);
     rig->Set(kParamFilterEnv, 4000);
     rig->Set(kParamFilterReso, 0.6);
@@ -221,6 +223,59 @@ TEST(Repeat, HostModeKeepsTheNotesPlaceInTheGrid)
     v.repeatCountdown = -1.0;
     v.ArmRepeat(0.0); // not latched any more: ignored
     EXPECT_EQ(v.repeatCountdown, -1.0);
+}
+
+// Rendering several voices at a time gives the samples of voice after voice, also with
+// noise drawn from the shared generator, repeats, silent voices and long sub-blocks.
+TEST(VoiceRender, InterleavedVoicesMatchVoiceByVoice)
+{
+    auto play = [](auto sample, int32_t block, bool together) {
+        using Sample = decltype(sample);
+        auto rig = EngineRig::Make();
+        rig->Set(kParamVoices, 4); // 16
+        rig->Set(kParamNoiseMix, 0.3);
+        rig->Set(kParamPulse16 + 1, 1);
+        rig->Set(kParamFilterEnv, 3000);
+        rig->Set(kParamFilterReso, 0.7);
+        rig->Set(kParamRepeat, 1);
+        rig->Set(kParamLfoFreq, 60.0);
+        rig->Set(kParamAmpEnvMode + kEnvRelease, 0.1);
+        for (int32_t v = 0; v < 11; ++v)
+            if (v != 4)
+                rig->NoteOn(v, 30 + 7 * v);
+        rig->voices[7].SetParameter(kParamVolume, 0.0); // one held voice renders nothing
+        std::vector<Sample> out(3000, Sample{0});
+        for (int32_t at = 0; at < 3000; at += block) {
+            if (at == 1500)
+                rig->NoteOff(2);
+            rig->voices[0].Tick(9000);
+            for (int32_t v = 1; v < 11; ++v)
+                rig->voices[v].Tick(9000 + 300 * v);
+            if (together) {
+                if constexpr (sizeof(Sample) == sizeof(double))
+                    Voice::RenderVoicesDouble(rig->voices, 16, out.data() + at, block);
+                else
+                    Voice::RenderVoicesFloat(rig->voices, 16, out.data() + at, block);
+            } else {
+                for (int32_t v = 0; v < 16; ++v) {
+                    if constexpr (sizeof(Sample) == sizeof(double))
+                        rig->voices[v].RenderDouble(out.data() + at, block);
+                    else
+                        rig->voices[v].RenderFloat(out.data() + at, block);
+                }
+            }
+        }
+        return out;
+    };
+    for (int32_t block : {44, 300}) {
+        const auto d1 = play(0.0, block, true), d2 = play(0.0, block, false);
+        const auto f1 = play(0.0f, block, true), f2 = play(0.0f, block, false);
+        EXPECT_GT(*std::max_element(d1.begin(), d1.end()), 0.05);
+        for (size_t i = 0; i < d1.size(); ++i) {
+            ASSERT_EQ(d1[i], d2[i]) << "block " << block << " sample " << i;
+            ASSERT_EQ(f1[i], f2[i]) << "block " << block << " sample " << i;
+        }
+    }
 }
 
 TEST(VoiceRender, FloatPathFollowsTheDoublePath)

@@ -244,8 +244,9 @@ TEST(VoiceRender, InterleavedVoicesMatchVoiceByVoice)
             if (v != 4)
                 rig->NoteOn(v, 30 + 7 * v);
         rig->voices[7].SetParameter(kParamVolume, 0.0); // one held voice renders nothing
-        std::vector<Sample> out(3000, Sample{0});
-        for (int32_t at = 0; at < 3000; at += block) {
+        const int32_t total = block * (3000 / block);
+        std::vector<Sample> out(static_cast<size_t>(total), Sample{0});
+        for (int32_t at = 0; at < total; at += block) {
             if (at == 1500)
                 rig->NoteOff(2);
             rig->voices[0].Tick(9000);

@@ -429,13 +429,13 @@ void Voice::RenderOscillators(double* buffer, int32_t count)
     AdvancePhases(count);
 
     if (noiseMix > 0.0) {
+        // 32-bit multiplicative generator; the product wraps in unsigned arithmetic. The
+        // mix cross-fades from the oscillators to the noise.
         int32_t seed = context->noiseSeed;
         for (int32_t i = 0; i < count; ++i) {
-            // 32-bit multiplicative generator; the product wraps in unsigned arithmetic.
             seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
             const double v = seed * kNoiseScale;
-            buffer[i] =
-                buffer[i] - (v + buffer[i]) * noiseMix; // cross-fade from the oscillators to the noise
+            buffer[i] = buffer[i] - (v + buffer[i]) * noiseMix;
         }
         context->noiseSeed = seed;
     }
@@ -530,7 +530,7 @@ void Voice::RenderInterleaved(Voice* const* group, Sample* out, int32_t count)
 template <typename Sample>
 void Voice::RenderVoices(Voice* voices, int32_t voiceCount, Sample* out, int32_t count)
 {
-    if (count > kRenderChunk) {
+    if (count > kRenderChunk || voiceCount > kMaxVoices) {
         for (int32_t v = 0; v < voiceCount; ++v)
             voices[v].Render(out, count);
         return;
@@ -539,7 +539,7 @@ void Voice::RenderVoices(Voice* voices, int32_t voiceCount, Sample* out, int32_t
     // same order as when each voice renders in turn.
     Voice* active[kMaxVoices];
     int32_t activeCount = 0;
-    for (int32_t v = 0; v < voiceCount && v < kMaxVoices; ++v) {
+    for (int32_t v = 0; v < voiceCount; ++v) {
         Voice& voice = voices[v];
         if (!voice.Renders()) {
             voice.AdvancePhases(count);

@@ -25,6 +25,11 @@ struct VoiceContext {
     int32_t noiseSeed = 1;
 };
 
+// The plug-in holds 64 voices and one VoiceContext. At each reset it rebuilds the
+// context's increment table, then per voice Connect and SetSampleRate; parameter
+// changes go through SetParameter; each control tick calls Tick on the playing voices
+// (after the LFO's tick), and each sub-block of at most one tick renders them, voice by
+// voice with RenderDouble/RenderFloat or all at once with RenderVoicesDouble/Float.
 class Voice
 {
 public:

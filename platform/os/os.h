@@ -6,4 +6,5 @@
 #include "os/library.h"
 #include "os/lock.h"
 #include "os/paths.h"
+#include "os/resources.h"
 #include "os/text.h"

@@ -6,5 +6,6 @@
 #include "os/library.h"
 #include "os/lock.h"
 #include "os/paths.h"
+#include "os/profile.h"
 #include "os/resources.h"
 #include "os/text.h"

@@ -9,3 +9,4 @@
 #include "os/profile.h"
 #include "os/resources.h"
 #include "os/text.h"
+#include "os/ui.h"

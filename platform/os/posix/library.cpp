@@ -1,5 +1,5 @@
 // Shared-library loading with dlopen.
-#include "os/os.h"
+#include "os/library.h"
 
 #include <dlfcn.h>
 

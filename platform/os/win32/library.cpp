@@ -1,5 +1,5 @@
 // Shared-library loading with LoadLibraryW.
-#include "os/os.h"
+#include "os/library.h"
 
 #include <windows.h>
 

@@ -1,0 +1,28 @@
+# The effects' shared bitmaps (knob strips, switches, meters, logo), drawn by
+# tools/bitmapgen ("bitmapgen shared effects/framework/img") and committed. Every
+# effect embeds them as "DATA" resources under their file names.
+#
+#   suite_shared_bitmap_resources(<out-var>)   the resource triples, for suite_add_plugin,
+#                                              suite_add_test or suite_add_resources
+#   suite_add_shared_bitmaps(<target>)         embeds them in a target
+include_guard(GLOBAL)
+
+set(SUITE_SHARED_BITMAP_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(SUITE_SHARED_BITMAPS
+    Knob KnobGain KnobInput KnobEQ1 KnobEQ2 KnobGate KnobComp KnobFilter KnobLimiter
+    Switch ThreeWay FourWay FiveWay SixWay
+    MeterOn MeterOff MeterGR MeterGROn MeterGROff
+    Logo)
+
+function(suite_shared_bitmap_resources out)
+    set(triples "")
+    foreach(name ${SUITE_SHARED_BITMAPS})
+        list(APPEND triples DATA ${name} ${SUITE_SHARED_BITMAP_DIR}/${name}.png)
+    endforeach()
+    set(${out} ${triples} PARENT_SCOPE)
+endfunction()
+
+function(suite_add_shared_bitmaps target)
+    suite_shared_bitmap_resources(triples)
+    suite_add_resources(${target} ${triples})
+endfunction()

@@ -2,9 +2,13 @@
 # tools/bitmapgen ("bitmapgen shared effects/framework/img") and committed. Every
 # effect embeds them as "DATA" resources under their file names.
 #
-#   suite_shared_bitmap_resources(<out-var>)   the resource triples, for suite_add_plugin,
-#                                              suite_add_test or suite_add_resources
-#   suite_add_shared_bitmaps(<target>)         embeds them in a target
+#   suite_shared_bitmap_resources(<out-var>)   the resource triples, for the RESOURCES of
+#                                              suite_add_plugin or suite_add_test
+#   suite_add_shared_bitmaps(<target>)         embeds them in a target that has no other
+#                                              resources (a target takes one resource list)
+#
+# The framework registers them in the global property SUITE_EFFECT_RESOURCES, which
+# suite_add_effect adds to every effect deliverable.
 include_guard(GLOBAL)
 
 set(SUITE_SHARED_BITMAP_DIR ${CMAKE_CURRENT_LIST_DIR})

@@ -424,10 +424,10 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* b
     } else {
         context->setFillColor(backColor_);
         context->fillRect(size_);
-    }
-    if (!(style_ & kNoFrame)) {
-        context->setFrameColor(frameColor_);
-        context->drawRect(size_);
+        if (!(style_ & kNoFrame)) {
+            context->setFrameColor(frameColor_);
+            context->drawRect(size_);
+        }
     }
     if (text && !(style_ & kNoTextStyle)) {
         context->setFont(font_);

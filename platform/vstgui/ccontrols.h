@@ -143,8 +143,9 @@ using CStringConvert = void (*)(float value, char* text);
 using CStringConvertWithUserData = void (*)(float value, char* text, void* userData);
 inline constexpr int kDisplayTextSize = 256;
 
-// A value shown as text: background bitmap or back colour, a frame (unless the
-// style says otherwise) and the converted value centred in the font colour.
+// A value shown as text: the background bitmap, or else the back colour with a
+// frame (unless the style says kNoFrame), and the converted value centred in the
+// font colour.
 // Without a converter the value shows with two decimals.
 class CParamDisplay : public CControl
 {

@@ -14,8 +14,8 @@ using namespace vstgui;
 
 // ---- ParamKnob ----
 
-ParamKnob::ParamKnob(const CRect& size, CControlListener* listener, std::int32_t tag, CBitmap* strip, float value,
-                     float defaultValue)
+ParamKnob::ParamKnob(const CRect& size, CControlListener* listener, std::int32_t tag, CBitmap* strip,
+                     float value, float defaultValue)
     : CAnimKnob(size, listener, tag, kFrames, size.width(), strip, CPoint(0, 0))
 {
     setValue(value);

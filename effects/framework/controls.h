@@ -38,9 +38,11 @@ public:
     // A left double-click (exactly) returns to the default value as one gesture;
     // left, right, Shift+left and Alt+left highlight the display. Then the kit's
     // knob takes the press (a left press drags).
-    vstgui::CMouseEventResult onMouseDown(vstgui::CPoint& where, const vstgui::CButtonState& buttons) override;
+    vstgui::CMouseEventResult onMouseDown(vstgui::CPoint& where,
+                                          const vstgui::CButtonState& buttons) override;
     vstgui::CMouseEventResult onMouseUp(vstgui::CPoint& where, const vstgui::CButtonState& buttons) override;
-    vstgui::CMouseEventResult onMouseExited(vstgui::CPoint& where, const vstgui::CButtonState& buttons) override;
+    vstgui::CMouseEventResult onMouseExited(vstgui::CPoint& where,
+                                            const vstgui::CButtonState& buttons) override;
     bool onWheel(const vstgui::CPoint& where, float distance, const vstgui::CButtonState& buttons) override;
     std::int32_t onKeyDown(VstKeyCode& keyCode) override;
 

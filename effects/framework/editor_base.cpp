@@ -126,8 +126,8 @@ void EditorBase::build()
     auto valueOf = [this](int index) { return plugin->getParameter(index); };
 
     for (const ControlRow& row : layout_.rows) {
-        const bool parameterRow =
-            row.kind == ControlKind::Knob || row.kind == ControlKind::Switch || row.kind == ControlKind::MultiSwitch;
+        const bool parameterRow = row.kind == ControlKind::Knob || row.kind == ControlKind::Switch ||
+                                  row.kind == ControlKind::MultiSwitch;
         if (parameterRow && (row.index < 0 || row.index >= kN))
             continue;
         const std::size_t i = static_cast<std::size_t>(row.index);
@@ -141,8 +141,8 @@ void EditorBase::build()
             // 80 x 24 at scale 1, 8 to the left of the knob and right under it.
             const int left = r.left + scaled(-8);
             const int top = r.top + scaled(64);
-            auto* display =
-                new ParamDisplay(CRect(left, top, left + scaled(80), top + scaled(24)), &style, valueOf(row.index));
+            auto* display = new ParamDisplay(CRect(left, top, left + scaled(80), top + scaled(24)), &style,
+                                             valueOf(row.index));
             if (row.text)
                 display->setStringConvert(row.text);
             frame->addView(display);
@@ -150,8 +150,8 @@ void EditorBase::build()
             break;
         }
         case ControlKind::Switch: {
-            auto* button =
-                new COnOffButton(rectOf(row.x, row.y, row.width, row.height), this, row.index, bitmap(row.bitmap), 0);
+            auto* button = new COnOffButton(rectOf(row.x, row.y, row.width, row.height), this, row.index,
+                                            bitmap(row.bitmap), 0);
             button->setValue(valueOf(row.index));
             frame->addView(button);
             controls[i] = button;
@@ -159,8 +159,9 @@ void EditorBase::build()
         }
         case ControlKind::MultiSwitch: {
             const int imageHeight = row.height; // 24 per position
-            auto* sw = new CVerticalSwitch(rectOf(row.x, row.y, row.width, row.height), this, row.index,
-                                           row.positions, scaled(imageHeight), row.positions, bitmap(row.bitmap));
+            auto* sw =
+                new CVerticalSwitch(rectOf(row.x, row.y, row.width, row.height), this, row.index,
+                                    row.positions, scaled(imageHeight), row.positions, bitmap(row.bitmap));
             sw->setValue(valueOf(row.index));
             frame->addView(sw);
             controls[i] = sw;
@@ -177,7 +178,8 @@ void EditorBase::build()
             break;
         }
         case ControlKind::OverloadLamp: {
-            auto* lamp = new OverloadDisplay(rectOf(row.x, row.y, row.width, row.height), this, kOverloadDisplayTag);
+            auto* lamp =
+                new OverloadDisplay(rectOf(row.x, row.y, row.width, row.height), this, kOverloadDisplayTag);
             lamp->setValue(0.0f);
             frame->addView(lamp);
             meters.push_back({row.index, lamp, true});

@@ -112,7 +112,7 @@ private:
     std::unique_ptr<std::atomic<float>[]> pendingValues;
     std::unique_ptr<std::atomic<bool>[]> pending;
     std::vector<MeterBinding> meters;
-    std::vector<int> meterOrder; // distinct meter indices, ascending
+    std::vector<int> meterOrder;           // distinct meter indices, ascending
     std::vector<vstgui::CBitmap*> bitmaps; // held while open() builds
 };
 

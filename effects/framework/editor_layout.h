@@ -54,7 +54,7 @@ struct ControlRow {
 };
 
 struct EditorLayout {
-    int width = 0;  // at scale 1, the size of the "Background" bitmap
+    int width = 0; // at scale 1, the size of the "Background" bitmap
     int height = 0;
     std::span<const ControlRow> rows;
 };
@@ -205,8 +205,8 @@ constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
                 return false;
             for (std::size_t j = 0; j < i; ++j) {
                 const ControlRow& o = layout.rows[j];
-                const bool parameterRow =
-                    o.kind == ControlKind::Knob || o.kind == ControlKind::Switch || o.kind == ControlKind::MultiSwitch;
+                const bool parameterRow = o.kind == ControlKind::Knob || o.kind == ControlKind::Switch ||
+                                          o.kind == ControlKind::MultiSwitch;
                 if (parameterRow && o.index == r.index)
                     return false;
             }

@@ -11,17 +11,16 @@
 # suite_add_effect adds to every effect deliverable.
 include_guard(GLOBAL)
 
-set(SUITE_SHARED_BITMAP_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(SUITE_SHARED_BITMAPS
-    Knob KnobGain KnobInput KnobEQ1 KnobEQ2 KnobGate KnobComp KnobFilter KnobLimiter
-    Switch ThreeWay FourWay FiveWay SixWay
-    MeterOn MeterOff MeterGR MeterGROn MeterGROff
-    Logo)
-
+# Callable from any folder: the names and the folder are the function's own.
 function(suite_shared_bitmap_resources out)
+    set(names
+        Knob KnobGain KnobInput KnobEQ1 KnobEQ2 KnobGate KnobComp KnobFilter KnobLimiter
+        Switch ThreeWay FourWay FiveWay SixWay
+        MeterOn MeterOff MeterGR MeterGROn MeterGROff
+        Logo)
     set(triples "")
-    foreach(name ${SUITE_SHARED_BITMAPS})
-        list(APPEND triples DATA ${name} ${SUITE_SHARED_BITMAP_DIR}/${name}.png)
+    foreach(name ${names})
+        list(APPEND triples DATA ${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.png)
     endforeach()
     set(${out} ${triples} PARENT_SCOPE)
 endfunction()

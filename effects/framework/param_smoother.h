@@ -20,9 +20,11 @@ struct ParamSmoother {
     std::atomic<bool> jump{true}; // the next step takes the target at once
 
     // New coefficients for the rate; the state restarts and the next step jumps.
+    // The time in samples is divided by 1000 rather than multiplied by 0.001f, whose
+    // rounding would move the pole: 44100 Hz gives exactly 1764 samples.
     void setSampleRate(float sampleRate)
     {
-        coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs * 0.001f));
+        coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs / 1000.0f));
         coeffComplement = 1.0f - coeff;
         value = 0.0f;
         jump.store(true, std::memory_order_relaxed);

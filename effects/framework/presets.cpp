@@ -44,7 +44,7 @@ std::string narrowKey(const wchar_t* key)
 {
     std::string out;
     for (; *key; ++key)
-        out += *key >= 0 && *key < 0x80 ? static_cast<char>(*key) : '?';
+        out += static_cast<unsigned long>(*key) < 0x80 ? static_cast<char>(*key) : '?';
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include "effects/framework/presets.h"
 #include "os/ui.h"
 
-#include <cmath>
 
 namespace fx {
 

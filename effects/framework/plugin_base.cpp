@@ -34,7 +34,7 @@ bool pinProperties(VstInt32 index, VstInt32 count, VstPinProperties* properties)
 
 PluginBase::PluginBase(audioMasterCallback audioMaster, const EffectInfo& info, ParamTable table)
     : AudioEffectX(audioMaster, 1, std::min(info.paramCount, static_cast<int>(table.size()))), info(info),
-      table(table), kN(std::min(info.paramCount, static_cast<int>(table.size())))
+      table(table)
 {
     setNumInputs(info.numInputs);
     setNumOutputs(kNumOutputs);
@@ -42,9 +42,9 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, const EffectInfo& info, 
     canProcessReplacing(true);
     canDoubleReplacing(true);
 
-    params = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(kN));
-    defaults.resize(static_cast<std::size_t>(kN));
-    for (int i = 0; i < kN; ++i) {
+    params = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(numParams));
+    defaults.resize(static_cast<std::size_t>(numParams));
+    for (int i = 0; i < numParams; ++i) {
         defaults[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i)].defaultValue;
         params[i].store(table[static_cast<std::size_t>(i)].defaultValue, std::memory_order_relaxed);
     }
@@ -89,14 +89,14 @@ bool PluginBase::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* 
 
 void PluginBase::applyAllParameters()
 {
-    for (int i = 0; i < kN; ++i)
+    for (int i = 0; i < numParams; ++i)
         setParameter(i, param(i));
     updateDisplay();
 }
 
 void PluginBase::initializeParameters()
 {
-    for (int i = 0; i < kN; ++i)
+    for (int i = 0; i < numParams; ++i)
         params[i].store(defaults[static_cast<std::size_t>(i)], std::memory_order_relaxed);
     vstCopyString(programName, "Default", kVstMaxProgNameLen);
     applyAllParameters();
@@ -106,7 +106,7 @@ void PluginBase::initializeParameters()
 
 void PluginBase::setParameter(VstInt32 index, float value)
 {
-    if (index >= 0 && index < kN) {
+    if (index >= 0 && index < numParams) {
         params[index].store(value, std::memory_order_relaxed);
         if (editorIsOpen())
             editorLink->setParameter(index, value);
@@ -117,7 +117,7 @@ void PluginBase::setParameter(VstInt32 index, float value)
 
 float PluginBase::getParameter(VstInt32 index)
 {
-    return index >= 0 && index < kN ? param(index) : 0.0f;
+    return index >= 0 && index < numParams ? param(index) : 0.0f;
 }
 
 void PluginBase::getParameterLabel(VstInt32 index, char* label)
@@ -127,7 +127,7 @@ void PluginBase::getParameterLabel(VstInt32 index, char* label)
 
 void PluginBase::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (index < 0 || index >= kN)
+    if (index < 0 || index >= numParams)
         return;
     const ValueToText convert = paramInfo(index).text;
     (convert ? convert : formatPercent)(param(index), text);
@@ -135,14 +135,14 @@ void PluginBase::getParameterDisplay(VstInt32 index, char* text)
 
 void PluginBase::getParameterName(VstInt32 index, char* text)
 {
-    if (index < 0 || index >= kN || !paramInfo(index).name)
+    if (index < 0 || index >= numParams || !paramInfo(index).name)
         return;
     vstCopyString(text, paramInfo(index).name, kVstMaxParamStrLen);
 }
 
 bool PluginBase::canParameterBeAutomated(VstInt32 index)
 {
-    return index >= 0 && index < kN;
+    return index >= 0 && index < numParams;
 }
 
 // ---- identity ----

@@ -2,6 +2,21 @@
 // host operations, the menu actions of parameter 1000, the settings flags, preset
 // files, and the processing road that turns each host block into one processSample
 // call per stereo frame with the optional hard clip as its last step.
+//
+// An effect's folder (effects/sieve/) declares in its own namespace (sieve::):
+//   enum Param { kBypass, kCut, ..., kNumParams };
+//   inline constexpr fx::EffectInfo kInfo{kNumParams, vstFourCC('-', 'Q', '^', 'D'), "MF Sieve", "q14",
+//                                         "Sieve (*.q14)", 2};
+//   inline constexpr fx::ParamInfo kParams[] = {{kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch}, ...};
+//   static_assert(fx::isValidTable(kInfo, kParams));
+//   class Plugin : public fx::PluginBase  // in plugin.h
+// whose constructor passes kInfo and kParams to PluginBase, sets forceHardClip or
+// watchTransport where it needs them and ends with
+//   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
+// It overrides setSampleRate (each ParamSmoother's too), applyAllParameters (the
+// base's, then requestJump on every smoother but the bypass), processSample (ending
+// with fx::crossfadeBypass and PluginBase::processSample) and the other hooks it
+// needs. effects/CMakeLists.txt then gets one line: suite_add_effect(sieve Sieve).
 #pragma once
 
 #include "audioeffectx.h"
@@ -44,7 +59,7 @@ public:
     void resume() override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) override;
-    // 0 <= index < kN: stores the value as it comes and shows it in the open editor;
+    // 0 <= index < paramCount(): stores the value as it comes and shows it in the open editor;
     // kMenuActionTag: performs the menu action; anything else: nothing.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
@@ -84,7 +99,7 @@ public:
     virtual float getMeter(int index) { return 0.0f; }
 
     // ---- table, menu and presets ----
-    int paramCount() const { return kN; }
+    int paramCount() const { return numParams; }
     const EffectInfo& effectInfo() const { return info; }
     const ParamInfo& paramInfo(int index) const { return table[static_cast<std::size_t>(index)]; }
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
@@ -142,7 +157,6 @@ private:
 
     const EffectInfo info;
     const ParamTable table;
-    const int kN;
     EditorLink* editorLink = nullptr;
 };
 

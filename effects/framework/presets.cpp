@@ -107,7 +107,7 @@ bool hasExtension(std::wstring_view path, std::string_view extension)
 std::string PluginBase::buildPresetText() const
 {
     std::string text;
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < numParams; ++i) {
         const wchar_t* key = paramInfo(i).key;
         if (!key)
             continue;
@@ -165,7 +165,7 @@ void PluginBase::parsePreset(std::string_view text)
         if (equals == std::string_view::npos)
             continue;
         const std::string_view key = line.substr(0, equals);
-        for (int i = 0; i < kN; ++i) {
+        for (int i = 0; i < numParams; ++i) {
             const wchar_t* rowKey = paramInfo(i).key;
             if (rowKey && keyEquals(rowKey, key)) {
                 const std::size_t at = static_cast<std::size_t>(i);
@@ -174,7 +174,7 @@ void PluginBase::parsePreset(std::string_view text)
             }
         }
     }
-    for (int i = 0; i < kN; ++i)
+    for (int i = 0; i < numParams; ++i)
         params[i].store(values[static_cast<std::size_t>(i)], std::memory_order_relaxed);
 }
 

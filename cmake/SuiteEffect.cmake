@@ -6,7 +6,8 @@
 # <folder> (relative to the calling CMakeLists.txt) holds plugin.h, which declares the
 # effect's Plugin class (<ns>::Plugin, <ns> defaulting to the folder's name), and the
 # sources (default: every .cpp in the folder). It builds
-#   effect_<ns>     a static library of the effect's code, for its tests;
+#   effect_<ns>     a static library of the effect's code (linking effect_framework and
+#                   LIBS, such as the shared processing blocks), for its tests too;
 #   <Product>_64    the deliverable (<Product>_64.dll / .so), whose createEffectInstance
 #                   builds CLASS (default <ns>::Plugin), with the folder's
 #                   background.png as the "Background" resource, the framework's shared
@@ -37,9 +38,6 @@ function(suite_add_effect folder product)
         endif()
         add_library(${code} STATIC ${E_SOURCES})
         target_link_libraries(${code} PUBLIC effect_framework ${E_LIBS})
-        if(TARGET effect_dsp)
-            target_link_libraries(${code} PUBLIC effect_dsp)
-        endif()
     endif()
 
     set(target ${product}_64)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,6 +134,16 @@ private:
     fs::path path_;
 };
 
+// On Linux the application-data folder is $XDG_DATA_HOME: an empty folder of the
+// tests' own keeps a user's settings and presets out of them.
+inline void isolateAppData()
+{
+#if !defined(_WIN32)
+    static TempFolder folder;
+    setenv("XDG_DATA_HOME", utf8(folder.path()).c_str(), 1);
+#endif
+}
+
 // "MF Data" beside this test program: the effects' data folder while it exists.
 inline fs::path dataFolderBesideProgram()
 {
@@ -148,6 +159,7 @@ template <class P = fxtest::Plugin> class EffectFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        isolateAppData();
         host() = HostState{};
         plugin = std::make_unique<P>(hostCallback);
         e = plugin->getAeffect();

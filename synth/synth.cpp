@@ -63,6 +63,12 @@ void Synth::ResetEngine()
     tickLength = static_cast<int32_t>(static_cast<int64_t>(ClampSampleRate(GetSampleRate())) / 1000);
 }
 
+void Synth::SetActive(bool on)
+{
+    if (on)
+        ApplyAllParameters();
+}
+
 void Synth::HandleMidiMessage(const MidiEvent& event)
 {
     os::ScopedLock hold(Lock());

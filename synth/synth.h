@@ -27,6 +27,8 @@ public:
     explicit Synth(audioMasterCallback host);
     ~Synth() override;
 
+    // Switched on: every parameter is applied again (the cutoff then glides in).
+    void SetActive(bool on) override;
     // Filters and queues one MIDI message; a few act at once.
     void HandleMidiMessage(const MidiEvent& event) override;
 

@@ -76,12 +76,6 @@ void IPlugBase::SetParamNormalizedFromHost(int index, double normalized)
     p->SetNormalized(n);
 }
 
-void IPlugBase::SetActive(bool on)
-{
-    if (on)
-        ApplyAllParameters();
-}
-
 void IPlugBase::ApplyAllParameters()
 {
     os::ScopedLock hold(lock_);

@@ -96,8 +96,7 @@ public:
     virtual void OnEditorOpened() {}
     virtual void OnEditorClosed() {}
     virtual void OnIdle() {}
-    // On: every parameter is applied again.
-    virtual void SetActive(bool on);
+    virtual void SetActive(bool on) {}
     virtual void HandleMidiMessage(const MidiEvent& event) {}
     virtual void HandleSysEx(const uint8_t* data, int size) {}
     virtual bool SerializeState(ByteBuffer& buffer) { return SerializeParams(buffer); }

@@ -1,0 +1,62 @@
+// The one-pole smoother of continuous parameters and of every effect's bypass
+// crossfade, and the crossfade itself.
+#pragma once
+
+#include "platform/math/fpmath.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace fx {
+
+// Held by value in the effect, one per smoothed parameter plus one for the bypass.
+// Only the audio thread steps it; applyAllParameters may ask it to jump from the
+// user-interface thread, hence the atomic flag.
+struct ParamSmoother {
+    float timeMs = 40.0f;
+    float value = 0.0f;
+    float coeff = fpm::exp(-0.0035618963f); // 40 ms at 44100 Hz
+    float coeffComplement = 1.0f - coeff;
+    std::atomic<bool> jump{true}; // the next step takes the target at once
+
+    // New coefficients for the rate; the state restarts and the next step jumps.
+    // The time in samples is divided by 1000 rather than multiplied by 0.001f, whose
+    // rounding would move the pole: 44100 Hz gives exactly 1764 samples.
+    void setSampleRate(float sampleRate)
+    {
+        coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs / 1000.0f));
+        coeffComplement = 1.0f - coeff;
+        value = 0.0f;
+        jump.store(true, std::memory_order_relaxed);
+    }
+
+    void requestJump() { jump.store(true, std::memory_order_relaxed); }
+
+    float process(float target)
+    {
+        if (jump.load(std::memory_order_relaxed)) {
+            value = target;
+            jump.store(false, std::memory_order_relaxed);
+        } else {
+            value = coeff * value + coeffComplement * target;
+        }
+        // Denormal guard: a state that has all but died out becomes exactly 0.
+        if (std::fabs(value) < 1e-20f)
+            value = 0.0f;
+        return value;
+    }
+};
+
+// The bypass crossfade, the last step of every effect's processSample before the
+// framework's hard clip: the wet signal in left/right is mixed with the dry samples
+// (as they entered processSample) by the smoothed switch. Any bypass value other
+// than 0, NaN included, counts as on.
+inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryLeft, float dryRight,
+                            float* left, float* right)
+{
+    const float m = bypass.process(bypassValue != 0.0f ? 1.0f : 0.0f);
+    *left = (1.0f - m) * *left + m * dryLeft;
+    *right = (1.0f - m) * *right + m * dryRight;
+}
+
+} // namespace fx

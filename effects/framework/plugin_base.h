@@ -1,0 +1,163 @@
+// The base of every effect's Plugin: identity and pins, the parameter table and its
+// host operations, the menu actions of parameter 1000, the settings flags, preset
+// files, and the processing road that turns each host block into one processSample
+// call per stereo frame with the optional hard clip as its last step.
+//
+// An effect's folder (effects/sieve/) declares in its own namespace (sieve::):
+//   enum Param { kBypass, kCut, ..., kNumParams };
+//   inline constexpr fx::EffectInfo kInfo{kNumParams, vstFourCC('-', 'Q', '^', 'D'), "MF Sieve", "q14",
+//                                         "Sieve (*.q14)", 2};
+//   inline constexpr fx::ParamInfo kParams[] = {{kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch}, ...};
+//   static_assert(fx::isValidTable(kInfo, kParams));
+//   class Plugin : public fx::PluginBase  // in plugin.h
+// whose constructor passes kInfo and kParams to PluginBase, sets forceHardClip or
+// watchTransport where it needs them and ends with
+//   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
+// It overrides setSampleRate (each ParamSmoother's too), applyAllParameters (the
+// base's, then requestJump on every smoother but the bypass), processSample (ending
+// with fx::crossfadeBypass and PluginBase::processSample) and the other hooks it
+// needs. effects/CMakeLists.txt then gets one line: suite_add_effect(sieve Sieve).
+#pragma once
+
+#include "audioeffectx.h"
+#include "effects/framework/editor_link.h"
+#include "effects/framework/effect_info.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fx {
+
+// Module-wide (one per loaded deliverable): whether the editor window takes the
+// keyboard focus from its host window under the mouse, so wheel messages reach the
+// knobs. Every construction sets it to true and then applies the settings file.
+extern std::atomic<bool> enableMouseWheel;
+
+// Results of loadPreset and savePreset.
+inline constexpr int kPresetDone = 0;
+inline constexpr int kPresetCannotOpen = 1;  // cannot open (or read, or write) the file
+inline constexpr int kPresetWrongPlugin = 2; // the name does not end in "." + the extension
+
+// Menu action codes, the value written to kMenuActionTag (truncated to an integer).
+inline constexpr int kMenuSavePreset = 0;
+inline constexpr int kMenuLoadPreset = 1;
+inline constexpr int kMenuInitialize = 3;
+inline constexpr int kMenuAbout = 5;
+
+class PluginBase : public AudioEffectX
+{
+public:
+    // One program, info.paramCount parameters; params and defaults come from the
+    // table's defaults. Reads the settings file last.
+    PluginBase(audioMasterCallback audioMaster, const EffectInfo& info, ParamTable table);
+
+    // ---- the SDK's operations ----
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) override;
+    // 0 <= index < paramCount(): stores the value as it comes and shows it in the open editor;
+    // kMenuActionTag: performs the menu action; anything else: nothing.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    VstInt32 getProgram() override { return 0; }
+    // Any index: program 0, all parameters applied again.
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    // The table's converter (a percentage without one); bounded to kTextSize bytes.
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override { return kVendorVersion; }
+    // Replacing the editor other than through attachEditor forgets the editor link.
+    void setEditor(AEffEditor* newEditor) override;
+
+    // ---- the framework's hooks, in the order of the road ----
+    // setParameter(i, params[i]) for every parameter (so the open editor shows it),
+    // then updateDisplay. Overrides call this first, then jump their smoothers
+    // (all but the bypass), reset meters and running state.
+    virtual void applyAllParameters();
+    // The host's transport has just started (only with watchTransport).
+    virtual void onTransportStart() {}
+    virtual void beginBlock(int sampleFrames) {}
+    // One stereo frame in place; aux1/aux2 are the sidechain inputs 3 and 4, or 0.
+    // Every override ends by calling PluginBase::processSample: the hard clip.
+    virtual void processSample(float* left, float* right, float* aux1, float* aux2, int frame);
+    virtual void endBlock() {}
+    // Metered effects hand out and reset a published meter value.
+    virtual float getMeter(int index) { return 0.0f; }
+
+    // ---- table, menu and presets ----
+    int paramCount() const { return numParams; }
+    const EffectInfo& effectInfo() const { return info; }
+    const ParamInfo& paramInfo(int index) const { return table[static_cast<std::size_t>(index)]; }
+    float param(int index) const { return params[index].load(std::memory_order_relaxed); }
+
+    // Defaults for every parameter, the program name "Default", then applyAllParameters.
+    void initializeParameters();
+    // Runs one menu action (the value of a write to kMenuActionTag). A value that is
+    // not finite or does not fit an integer does nothing.
+    void performMenuAction(float value);
+    void showAbout();
+    // "Key=value" lines with six decimals and CR LF ends, in table order, for the
+    // parameters with a key.
+    std::string buildPresetText() const;
+    // Writes the preset beside the target, then replaces the target, so a failed
+    // write (or close) leaves any earlier file as it was and returns 1. On success
+    // the parameters are applied again (setProgram(0)).
+    int savePreset(std::wstring_view path);
+    // 2 for a path that does not end in "." + extension, 1 for a file that cannot be
+    // read (or is larger than any preset), else parses it, applies it and returns 0.
+    int loadPreset(std::wstring_view path, std::string_view extension);
+    // Every parameter to its default, then the file's values for the keys it names
+    // (the last line of a key counts); values are stored as they come.
+    void parsePreset(std::string_view text);
+    void showSavePresetDialog(const char* proposedName);
+    void showLoadPresetDialog();
+    // The settings file of the data folder into the flags below.
+    void readSettings();
+
+    // ---- state (floats and flags written whole; no locks) ----
+    std::unique_ptr<std::atomic<float>[]> params; // current values, stored unclamped
+    std::vector<float> defaults;
+    char programName[kVstMaxProgNameLen + 1] = {};
+    float scalingFactor = 1.0f;   // editor scale, 1.0..2.0 in steps of 1/8
+    bool enableHardClip = true;   // clamp every frame at +3 dBFS
+    bool enableSlowMeters = true; // slow meter fall in the editor
+    bool forceHardClip = false;   // clamp whatever enableHardClip says (set by the effect)
+    bool watchTransport = false;  // ask the transport once per block for onTransportStart
+
+protected:
+    // Hands the effect's editor to the SDK (which owns it and sets the has-editor
+    // flag) and keeps its link. E derives from AEffEditor and EditorLink.
+    template <class E> void attachEditor(E* newEditor)
+    {
+        setEditor(newEditor);
+        editorLink = newEditor;
+    }
+
+    // The window that owns dialogs and message boxes: the editor's parent while it
+    // is open, else none.
+    os::WindowHandle ownerWindow();
+
+private:
+    template <class T> void processBlock(T** inputs, T** outputs, VstInt32 sampleFrames);
+    bool editorIsOpen();
+
+    const EffectInfo info;
+    const ParamTable table;
+    EditorLink* editorLink = nullptr;
+};
+
+} // namespace fx

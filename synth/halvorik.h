@@ -1,0 +1,85 @@
+// The instrument: 64 voices, the global LFO, the output drive and equaliser, and the
+// operations that join them to the host: reset, parameter changes, note allocation,
+// the render loop with its 1 ms control tick and the repeat clock.
+#pragma once
+
+#include "synth/engine/global_lfo.h"
+#include "synth/engine/output_stages.h"
+#include "synth/engine/params.h"
+#include "synth/engine/voice.h"
+#include "synth/synth.h"
+
+#include <cstdint>
+
+namespace synth {
+
+class Halvorik final : public Synth
+{
+public:
+    static constexpr int32_t kVoices = Voice::kMaxVoices;
+    static constexpr int32_t kCutoffGlideTicks = 100;
+
+    explicit Halvorik(audioMasterCallback host);
+    ~Halvorik() override;
+
+    void ResetEngine() override;
+    void ParameterChanged(int index) override;
+    void RenderDouble(double** outputs, int frames) override;
+    void RenderFloat(float** outputs, int frames) override;
+    void ProgramChanged() override;
+    void AllNotesOff() override;
+    void DefineParameters() override;
+
+    // Both outputs overwritten with frames samples.
+    void RenderBlockDouble(double** outputs, int32_t frames);
+    void RenderBlockFloat(float** outputs, int32_t frames);
+
+    void NoteOn(int32_t key, int32_t velocity);
+    void NoteOff(int32_t key);
+    // Applies the queued events whose time has come; at the start of every control tick.
+    void DispatchMidiAtTick();
+
+    // Lays out the editor. A build without the kit's graphics part has no editor, so
+    // there is nothing to lay out and the host is offered none.
+    void BuildEditor();
+    // Fills the programs from the startup bank, else the factory bank, and applies the
+    // current one. With neither at hand the parameters keep their defaults, applied to
+    // the engine; the entry then names every program "Empty".
+    void LoadInitialBank();
+
+    // ---- engine ----
+    VoiceContext context;
+    Voice voices[kVoices];
+    GlobalLfo lfo;
+    DriveStage drive;
+    EqBand eqBands[kEqBandCount];
+    double eqGains[kEqBandCount] = {};
+    bool eqActive[kEqBandCount] = {};
+    int32_t voiceCount = 1;
+    int32_t repeatMode = kRepeatNormal;
+    double lfoFrequency = 5.5;
+    double syncBeats = 0.25;
+    double hostTempo = 120.0;
+    double lastPpqPosition = 0.0;
+    double hostPeriod = 0.0;
+    double freePeriod = 0.0;
+    double hostPosition = 0.0;
+    double nextBoundary = 0.0;
+    int32_t noteSerial = 0;
+    double pitchBend = 0.0;
+    double modWheel = 0.0;
+    double smoothedCutoff = 1.0;
+    int32_t cutoffGlideTicks = 0;
+    double cutoffGlideStep = 0.0;
+    int32_t baseCutoff = kPitchMax;
+
+private:
+    double EngineRate() const { return ClampSampleRate(GetSampleRate()); }
+    void DispatchEvent(const MidiEvent& event);
+    void UpdateRepeatPeriod();
+    void UpdateHostSync();
+    void HostBoundaryStep(double position);
+    template <typename Sample> void RenderBlock(Sample** outputs, int32_t frames);
+};
+
+} // namespace synth

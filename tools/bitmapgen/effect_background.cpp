@@ -1,4 +1,4 @@
-// An effect's background spec from its tables, and the generators' entry.
+// An effect's background description from its tables, and the generators' entry.
 #include "effect_background.h"
 
 #include "gfx/png.h"

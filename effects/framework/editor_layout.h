@@ -179,10 +179,11 @@ constexpr ControlRow presetMenu(int x, int y)
 }
 
 // For a static_assert beside each layout: a size; parameters within the table, each
-// with at most one control; knobs with a strip and a converter (and the parameter
-// of their user data within the table); n-way switches of 3..6 positions; meters
-// with both bitmaps and a meter index 0..5 (the meter bank's size); no row outside
-// the frame.
+// with at most one control and a bitmap (and a knob's user-data parameter within
+// the table too); n-way switches of 3..6 positions; meters with both bitmaps and a
+// meter index 0..5 (the meter bank's size); no row outside the frame. (Converters
+// are not checked: comparing function addresses is not a constant expression in
+// every build.)
 constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
 {
     if (layout.width <= 0 || layout.height <= 0 || paramCount <= 0)
@@ -193,8 +194,7 @@ constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
             return false;
         switch (r.kind) {
         case ControlKind::Knob:
-            if (!r.bitmap || (!r.text && !r.textWithData) ||
-                (r.textWithData && (r.dataIndex < 0 || r.dataIndex >= paramCount)))
+            if (r.dataIndex != -1 && (r.dataIndex < 0 || r.dataIndex >= paramCount))
                 return false;
             [[fallthrough]];
         case ControlKind::Switch:

@@ -19,7 +19,7 @@ namespace {
 gfx::Surface contactSheet()
 {
     const std::vector<bitmapgen::SharedBitmap> bitmaps = bitmapgen::drawSharedBitmaps();
-    gfx::Surface sheet(1180, 900);
+    gfx::Surface sheet(1180, 1720);
     gfx::Canvas canvas(sheet);
     canvas.fillRect(sheet.bounds(), gfx::Color(40, 44, 50));
     int y = 8;
@@ -48,9 +48,11 @@ gfx::Surface contactSheet()
                     y += rowHeight + 6;
                     rowHeight = 0;
                 }
-                canvas.drawSurface(scaled, gfx::Point{x, y});
+                // Tall switch strips: their first images are enough to judge them.
+                const int shown = std::min(scaled.height(), gfx::scaledLength(240, scale));
+                canvas.drawSurface(scaled, gfx::Rect(0, 0, scaled.width(), shown), gfx::Point{x, y});
                 x += scaled.width() + 10;
-                rowHeight = std::max(rowHeight, std::min(scaled.height(), 400));
+                rowHeight = std::max(rowHeight, shown);
             }
         }
         y += rowHeight + 16;

@@ -15,6 +15,15 @@ target_include_directories(editor_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin
 target_compile_definitions(editor_tests PRIVATE EDITOR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                 EDITOR_TEST_OUT="${CMAKE_CURRENT_BINARY_DIR}/editor_out")
 if(NOT WIN32)
+    # The committed art is what the generators draw from the code and the tables now.
+    add_test(NAME bitmapgen_shared_is_current
+             COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:bitmapgen> -DDRAWN=${CMAKE_CURRENT_BINARY_DIR}/shared
+                     -DCOMMITTED=${CMAKE_SOURCE_DIR}/effects/framework/img
+                     -P ${CMAKE_SOURCE_DIR}/tools/bitmapgen/check_shared.cmake)
+    set_tests_properties(bitmapgen_shared_is_current PROPERTIES LABELS art)
+    include(${CMAKE_SOURCE_DIR}/tools/bitmapgen/BackgroundGenerator.cmake)
+    suite_add_background_checks()
+
     target_compile_definitions(editor_tests PRIVATE VSTHOST_PATH="$<TARGET_FILE:vsthost>"
                                                     EDTEST_PLUGIN="$<TARGET_FILE:EdTest_64>")
     add_dependencies(editor_tests vsthost EdTest_64)

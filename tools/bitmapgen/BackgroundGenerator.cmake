@@ -15,8 +15,6 @@
 # are Linux's).
 include_guard(GLOBAL)
 
-set(SUITE_BACKGROUND_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_background.cmake)
-
 function(suite_add_background_generator folder)
     cmake_parse_arguments(G "" "NAMESPACE;HEADER" "" ${ARGN})
     if(WIN32)
@@ -46,11 +44,22 @@ int main(int argc, char** argv)
     add_custom_target(update_background_${G_NAMESPACE}
         COMMAND background_${G_NAMESPACE} ${dir}/background.png
         COMMENT "Drawing ${dir}/background.png" VERBATIM)
-    if(SUITE_BUILD_TESTS)
-        set(drawn ${CMAKE_CURRENT_BINARY_DIR}/background_${G_NAMESPACE}.png)
-        add_test(NAME background_${G_NAMESPACE}_is_current
-                 COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:background_${G_NAMESPACE}> -DDRAWN=${drawn}
-                         -DCOMMITTED=${dir}/background.png -P ${SUITE_BACKGROUND_CHECK})
-        set_tests_properties(background_${G_NAMESPACE}_is_current PROPERTIES LABELS art)
-    endif()
+    # Effects are declared before testing is enabled: the check is added later by
+    # suite_add_background_checks (called from the tests).
+    set_property(GLOBAL APPEND PROPERTY SUITE_BACKGROUND_GENERATORS "${G_NAMESPACE}|${dir}/background.png")
+endfunction()
+
+# Adds the test background_<ns>_is_current for every generator declared so far.
+function(suite_add_background_checks)
+    get_property(generators GLOBAL PROPERTY SUITE_BACKGROUND_GENERATORS)
+    foreach(entry ${generators})
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 ns)
+        list(GET parts 1 committed)
+        add_test(NAME background_${ns}_is_current
+                 COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:background_${ns}>
+                         -DDRAWN=${CMAKE_CURRENT_BINARY_DIR}/background_${ns}.png -DCOMMITTED=${committed}
+                         -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_background.cmake)
+        set_tests_properties(background_${ns}_is_current PROPERTIES LABELS art)
+    endforeach()
 endfunction()

@@ -9,7 +9,10 @@
 //   attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters,
 //                                   kEditorLayout));
 //
-// (or a subclass of its own, the "Editor", where it needs more than the table).
+// or through a subclass of its own, the effect's "Editor", where it needs more than
+// the table: open() calls EditorBase::open and then adjusts the built controls
+// (display(i)->setStringConvert(converter, &flags) for displays that read a record
+// of its own), setParameter() calls EditorBase::setParameter and keeps such flags.
 #pragma once
 
 #include "effects/framework/controls.h"

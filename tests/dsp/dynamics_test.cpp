@@ -50,10 +50,11 @@ TEST(GateEnvelope, StaticCurve)
         gate.release = timeCoefficient(20.0f, kRate);
         const float out =
             steadyOutput(gate, fromDb(c.inDb), fromDb(c.thresholdDb), static_cast<float>(c.floorGain));
-        if (std::isinf(c.outDb))
+        if (std::isinf(c.outDb)) {
             EXPECT_EQ(out, 0.0f) << c.inDb;
-        else
+        } else {
             EXPECT_NEAR(db(out), c.outDb, 1e-3) << c.inDb << " dB in, threshold " << c.thresholdDb;
+        }
     }
 }
 

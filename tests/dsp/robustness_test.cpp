@@ -38,7 +38,6 @@ template <typename Block> Probe probe(std::shared_ptr<Block> b, std::function<fl
 struct BlockCase {
     const char* name;
     std::function<Probe()> make;
-    bool silenceIsExact; // silent input gives exact zeros once the block has settled
 };
 
 std::vector<BlockCase> blocks()
@@ -51,54 +50,46 @@ std::vector<BlockCase> blocks()
              b->c = K;
              b->damping = 0.2f;
              return probe<BiquadHighPass>(b, [](BiquadHighPass& s, float x) { return s.process(x); });
-         },
-         true},
+         }},
         {"BiquadLowPass",
          [K] {
              auto b = std::make_shared<BiquadLowPass>();
              b->c = 1.0f / K;
              return probe<BiquadLowPass>(b, [](BiquadLowPass& s, float x) { return s.process(x); });
-         },
-         true},
+         }},
         {"ButterworthLowPass",
          [K] {
              return probe<ButterworthLowPass>(
                  std::make_shared<ButterworthLowPass>(),
                  [K](ButterworthLowPass& s, float x) { return s.process(x, 1.0f / K); });
-         },
-         true},
+         }},
         {"ButterworthHighPass",
          [K] {
              return probe<ButterworthHighPass>(
                  std::make_shared<ButterworthHighPass>(),
                  [K](ButterworthHighPass& s, float x) { return s.process(x, K); });
-         },
-         true},
+         }},
         {"BandSplit",
          [K] {
              return probe<BandSplit>(std::make_shared<BandSplit>(),
                                      [K](BandSplit& s, float x) { return s.process(x, K); });
-         },
-         true},
+         }},
         {"PeakingBand",
          [] {
              return probe<PeakingBand>(std::make_shared<PeakingBand>(), [](PeakingBand& s, float x) {
                  return s.process(x, 0.05f, 0.7f, 0.9f);
              });
-         },
-         true},
+         }},
         {"LowShelf",
          [] {
              return probe<LowShelf>(std::make_shared<LowShelf>(),
                                     [](LowShelf& s, float x) { return s.process(x, 0.05f, 0.2f, 1.0f); });
-         },
-         true},
+         }},
         {"HighShelf",
          [] {
              return probe<HighShelf>(std::make_shared<HighShelf>(),
                                      [](HighShelf& s, float x) { return s.process(x, 0.05f, 0.2f, 0.0f); });
-         },
-         true},
+         }},
         {"GateEnvelope",
          [] {
              auto b = std::make_shared<GateEnvelope>();
@@ -109,8 +100,7 @@ std::vector<BlockCase> blocks()
                  float L = x, R = -0.5f * x;
                  return g.process(L, R, 0.2f, 0.1f, std::fmax(std::fabs(L), std::fabs(R)));
              });
-         },
-         true},
+         }},
         {"CompressorGain",
          [] {
              auto b = std::make_shared<CompressorGain>();
@@ -121,8 +111,7 @@ std::vector<BlockCase> blocks()
                  c.process(L, R, -12.0f, 0.25f, std::fmax(std::fabs(L), std::fabs(R)));
                  return L;
              });
-         },
-         true},
+         }},
         {"LookaheadLimiter",
          [] {
              auto b = std::make_shared<LookaheadLimiter>();
@@ -133,8 +122,7 @@ std::vector<BlockCase> blocks()
                  l.process(L, R, 0.3f, 0.9f, false);
                  return L;
              });
-         },
-         true},
+         }},
         {"ThreeBandCrossover",
          [] {
              return probe<ThreeBandCrossover>(
@@ -146,12 +134,11 @@ std::vector<BlockCase> blocks()
                      c.process(b);
                      return b.lowL + b.midL + b.highL + b.lowR + 0.5f * b.midR + 2.0f * b.highR;
                  });
-         },
-         true},
+         }},
     };
 }
 
-TEST(BlockHealth, SilenceAfterSignalGivesNoDenormals)
+TEST(BlockHealth, SilenceAfterSignalEndsInExactZerosWithoutDenormals)
 {
     for (const BlockCase& c : blocks()) {
         Probe p = c.make();
@@ -162,8 +149,7 @@ TEST(BlockHealth, SilenceAfterSignalGivesNoDenormals)
             y.push_back(p.step(v));
         EXPECT_TRUE(testsig::allFinite(y.data(), static_cast<int>(y.size()))) << c.name;
         EXPECT_TRUE(testsig::noDenormals(y.data(), static_cast<int>(y.size()))) << c.name;
-        if (c.silenceIsExact)
-            EXPECT_EQ(y.back(), 0.0f) << c.name;
+        EXPECT_EQ(y.back(), 0.0f) << c.name;
     }
 }
 

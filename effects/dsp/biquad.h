@@ -29,7 +29,9 @@ inline float clampNormalisedFrequency(float fNorm)
 
 // K = tan(pi*f/fs) from f normalised to half the sample rate, formed as
 // tan(fNorm*0.25*6.2831855) in single precision after the clamp above. The high-pass
-// sections take c = K, the low-pass sections c = 1/K.
+// sections take c = K, the low-pass sections c = 1/K. Owners form every K with this and
+// never with a tangent of their own, so no frequency from a host rate or a preset can
+// put a section past its pole.
 float frequencyTerm(float fNorm);
 
 // Coefficients, refresh counter and histories of one section, and its step. b2 equals

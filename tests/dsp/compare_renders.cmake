@@ -1,0 +1,22 @@
+# Runs the fixed block render of the Linux tree and of this Windows tree (under its
+# emulator) and compares the two files byte for byte.
+#   cmake -DEMULATOR=<a|b> -DWINDOWS_EXE=... -DLINUX_EXE=... -DOUT_DIR=... -P compare_renders.cmake
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+if(NOT EXISTS "${LINUX_EXE}")
+    message(FATAL_ERROR "The Linux tree's ${LINUX_EXE} is missing: build the Linux tree first.")
+endif()
+set(linux_out "${OUT_DIR}/dsp_render_linux.bin")
+set(windows_out "${OUT_DIR}/dsp_render_windows.bin")
+file(REMOVE "${linux_out}" "${windows_out}")
+execute_process(COMMAND "${LINUX_EXE}" "${linux_out}" RESULT_VARIABLE linux_result)
+if(NOT linux_result EQUAL 0)
+    message(FATAL_ERROR "Linux render failed: ${linux_result}")
+endif()
+execute_process(COMMAND ${emulator} "${WINDOWS_EXE}" "${windows_out}" RESULT_VARIABLE windows_result)
+if(NOT windows_result EQUAL 0)
+    message(FATAL_ERROR "Windows render failed: ${windows_result}")
+endif()
+execute_process(COMMAND "${LINUX_EXE}" --compare "${linux_out}" "${windows_out}" RESULT_VARIABLE compare_result)
+if(NOT compare_result EQUAL 0)
+    message(FATAL_ERROR "The Windows build renders different samples from the Linux build.")
+endif()

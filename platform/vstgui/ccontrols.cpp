@@ -86,6 +86,8 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     if (!buttons.isLeftButton())
         return kMouseEventNotHandled;
+    if (dragging_) // another button pressed during the drag: one gesture still
+        return kMouseEventHandled;
     beginEdit();
     dragging_ = true;
     firstPoint_ = where;
@@ -293,6 +295,8 @@ CMouseEventResult CVerticalSwitch::onMouseDown(CPoint& where, const CButtonState
 {
     if (!buttons.isLeftButton())
         return kMouseEventNotHandled;
+    if (dragging_)
+        return kMouseEventHandled;
     beginEdit();
     dragging_ = true;
     choose(where);

@@ -142,6 +142,22 @@ TEST_F(Kit, DragIsOneGestureAndOnlyChangesReachTheListener)
     EXPECT_EQ(editor.edits, (std::vector<std::string>{"begin 7", "end 7"}));
 }
 
+TEST_F(Kit, ASecondButtonDuringADragKeepsOneGesture)
+{
+    CAnimKnob* k = knob(0.5f, 5);
+    CPoint p(50, 50);
+    frame->onMouseDown(p, kLButton);
+    p = CPoint(70, 50);
+    frame->onMouseMoved(p, kLButton);
+    frame->onMouseDown(p, kLButton | kRButton);
+    frame->onMouseUp(p, kLButton); // the right button goes up first
+    p = CPoint(90, 50);
+    frame->onMouseMoved(p, kLButton);
+    frame->onMouseUp(p, 0);
+    EXPECT_NEAR(k->getValue(), 0.7f, 1e-6f);
+    EXPECT_EQ(editor.edits, (std::vector<std::string>{"begin 5", "end 5"}));
+}
+
 TEST_F(Kit, OnlyTheLeftButtonDragsAKnob)
 {
     CAnimKnob* k = knob(0.5f);

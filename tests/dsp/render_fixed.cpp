@@ -1,16 +1,14 @@
 // Runs every shared effect block through fixed set-ups (frequency sweeps past Nyquist,
 // moving thresholds, two limiter rates, a moving crossover) and writes the samples as raw
-// bytes. The Linux and Windows builds must write identical files; "--compare a b"
-// reports where two such files first differ.
+// bytes. The Linux and Windows builds must write identical files.
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/crossover.h"
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
 #include "effects/dsp/limiter.h"
+#include "render_dump.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,8 +121,6 @@ std::vector<Setup> setups()
     return s;
 }
 
-constexpr size_t kSetupBytes = kFrames * 2 * sizeof(float);
-
 std::vector<float> render(const Setup& setup)
 {
     static const Input input;
@@ -139,66 +135,12 @@ std::vector<float> render(const Setup& setup)
     return out;
 }
 
-std::vector<unsigned char> readFile(const char* path)
-{
-    std::vector<unsigned char> data;
-    if (FILE* f = std::fopen(path, "rb")) {
-        unsigned char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.insert(data.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return data;
-}
-
-int compare(const char* pathA, const char* pathB)
-{
-    const auto a = readFile(pathA), b = readFile(pathB);
-    const auto all = setups();
-    if (a.size() != all.size() * kSetupBytes || b.size() != a.size()) {
-        std::fprintf(stderr, "sizes differ or are wrong: %zu and %zu bytes, expected %zu\n", a.size(),
-                     b.size(), all.size() * kSetupBytes);
-        return 1;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            const size_t within = i % kSetupBytes;
-            std::fprintf(stderr, "first difference in \"%s\", frame %zu\n", all[i / kSetupBytes].name.c_str(),
-                         within / (2 * sizeof(float)));
-            return 1;
-        }
-    }
-    std::printf("%zu set-ups, %zu bytes: identical\n", all.size(), a.size());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0)
-        return compare(argv[2], argv[3]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.bin> | --compare <a.bin> <b.bin>\n", argv[0]);
-        return 2;
-    }
-    FILE* f = std::fopen(argv[1], "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    bool ok = true;
-    const auto all = setups();
-    for (const Setup& setup : all) {
-        const auto samples = render(setup);
-        ok = ok && std::fwrite(samples.data(), sizeof(float), samples.size(), f) == samples.size();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "write to %s failed\n", argv[1]);
-        return 1;
-    }
-    std::printf("%zu set-ups written to %s\n", all.size(), argv[1]);
-    return 0;
+    std::vector<testsupport::DumpCase> cases;
+    for (const Setup& setup : setups())
+        cases.push_back({setup.name, [setup] { return testsupport::asBytes(render(setup)); }});
+    return testsupport::renderDumpMain(argc, argv, cases);
 }

@@ -42,6 +42,11 @@ void Halvorik::BuildEditor() {}
 
 void Halvorik::LoadInitialBank()
 {
+    loadingInitialBank = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loadingInitialBank};
     if (LoadBankFile(startupBankPath))
         return;
     // A startup bank that cannot be loaded is forgotten in memory (the INI file keeps it).

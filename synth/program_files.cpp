@@ -130,6 +130,13 @@ bool IsFloatRecord(const uint8_t* record, int numParams)
 
 } // namespace
 
+void Synth::AnnounceProgramChange()
+{
+    // The host has no effect record yet while the plug-in is being built.
+    if (!loadingInitialBank)
+        InformHostOfProgramChange();
+}
+
 void Synth::SetFloatValues(const uint8_t* values)
 {
     os::ScopedLock hold(Lock());
@@ -215,7 +222,7 @@ bool Synth::LoadProgramFile(const std::string& path)
     }
     ModifyCurrentPreset(name.c_str());
     RecallProgram(CurrentProgram());
-    InformHostOfProgramChange();
+    AnnounceProgramChange();
     return true;
 }
 
@@ -259,7 +266,7 @@ bool Synth::LoadBankFile(const std::string& path)
     } else {
         return false;
     }
-    InformHostOfProgramChange();
+    AnnounceProgramChange();
     return true;
 }
 
@@ -283,7 +290,7 @@ bool Synth::ParseFactoryBank(const uint8_t* bytes, size_t size)
         ModifyCurrentPreset(ReadName(bytes + at + kNameAt).c_str());
     }
     RecallProgram(ReadBigEndian32(bytes + kCurrentProgramAt));
-    InformHostOfProgramChange();
+    AnnounceProgramChange();
     return complete;
 }
 

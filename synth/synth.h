@@ -101,6 +101,11 @@ public:
 protected:
     // The queue follows the block size, held keys are forgotten, the tick restarts.
     void ResetEngine() override;
+    // audioMasterUpdateDisplay after a file or bank has been loaded, except while the
+    // initial bank loads inside the constructor.
+    void AnnounceProgramChange();
+
+    bool loadingInitialBank = false;
 
 private:
     // Sets every parameter from the big-endian normalised floats of a float-form

@@ -25,8 +25,6 @@ constexpr iplug::PlugIdentity kIdentity = [] {
     return id;
 }();
 
-constexpr size_t kMaxIniPathLength = 1024;
-
 } // namespace
 
 Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
@@ -34,24 +32,14 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
     for (int32_t c = 0; c < kMaxOutputs; ++c)
         SetOutputLabel(c, kOutputLabel);
     controllerMap.fill(-1);
+    // Neither path is cut to a fixed length: a cut path would name another file.
     pluginFolder = os::folderWithSeparator(os::modulePathA());
-    iniPath = (pluginFolder + "halvorik.ini").substr(0, kMaxIniPathLength);
+    iniPath = pluginFolder + "halvorik.ini";
     ReadConfiguration();
     clipboard.sourceIndex = -1;
 }
 
 Synth::~Synth() = default;
-
-int32_t Synth::ReadConfiguration()
-{
-    // Without an INI file every setting keeps its default: no startup bank, the
-    // built-in look ("default" names no skin file), no controller mapped.
-    constexpr int32_t kNoFile = 11;
-    startupBankPath.clear();
-    for (int32_t i = 0; i < kSkinBitmaps; ++i)
-        skinPaths[static_cast<size_t>(i)] = i == 12 ? "" : "default"; // bitmap 12 has no key
-    return os::pathExists(iniPath) ? 0 : kNoFile;
-}
 
 void Synth::ResetEngine()
 {

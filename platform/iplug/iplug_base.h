@@ -74,6 +74,9 @@ public:
     // Every control that shows the parameter takes the normalised value; the redraw
     // happens on the editor's own timer.
     virtual void SetParameterFromPlug(int index, double normalized) = 0;
+    // The editor's own native window while it is open (it owns the plug-in's dialogs
+    // and message boxes); null while the editor is closed.
+    virtual void* NativeWindow() const { return nullptr; }
 };
 
 class IPlugBase

@@ -102,6 +102,13 @@ TEST(FeedbackDelayLine, LengthChangesEmptyTheLineAndEqualLengthsKeepIt)
     run(line, std::vector<float>(20, 0.0f));
     line.setLength(60);
     EXPECT_EQ(line.writeIndex, 20);
+
+    // A length of 0 reads and writes slot 0, which is emptied as well.
+    FeedbackDelayLine shortest = makeLine();
+    shortest.setLength(10);
+    shortest.process(1.0f);
+    shortest.setLength(0);
+    EXPECT_EQ(shortest.process(0.0f), 0.0f);
 }
 
 TEST(FeedbackDelayLine, LengthRequestsOutsideTheLineAreHeldWithinIt)

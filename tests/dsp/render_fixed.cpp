@@ -5,7 +5,11 @@
 #include "effects/dsp/crossover.h"
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
+#include "effects/dsp/feedback_delay_line.h"
+#include "effects/dsp/lfo.h"
 #include "effects/dsp/limiter.h"
+#include "effects/dsp/modulated_delay.h"
+#include "effects/dsp/tempo_sync.h"
 #include "render_dump.h"
 
 #include <cstdint>
@@ -117,6 +121,48 @@ std::vector<Setup> setups()
                      x->process(b);
                      L = b.lowL + 2.0f * b.midL + 0.5f * b.highL;
                      R = 0.25f * b.lowR + b.midR + 3.0f * b.highR;
+                 }});
+    s.push_back({"lfo shapes at synced and free rates", [lfo = make<Lfo>()](int n, float& L, float& R) {
+                     const TempoInfo t{90.0f + 60.0f * ramp(n), n < kFrames / 2 ? 4 : 8};
+                     const float rate = syncedLfoRate<kAutoFilterRate>(ramp(n), n % 2048 < 1024, t);
+                     lfo->increment = lfoIncrement(rate * 40.0f, 44100.0f);
+                     lfo->shape = static_cast<LfoShape>((n / 512) % 6);
+                     lfo->bipolar = n % 1024 < 512;
+                     lfo->min = -0.3f;
+                     lfo->max = 0.8f;
+                     const float m = lfo->next();
+                     L = L * m;
+                     R = R + 0.1f * m;
+                 }});
+    s.push_back({"modulated delays",
+                 [l = make<ModulatedDelay>(), r = make<ModulatedDelay>()](int n, float& L, float& R) {
+                     if (n == 0) {
+                         l->init(44100.0f, 10.0f);
+                         r->init(48000.0f, 50.0f);
+                     }
+                     const float rate = syncedLfoRate<kFlangerRate>(ramp(n), false, TempoInfo{});
+                     l->lfo.increment = lfoIncrement(rate * 0.707f, l->lfoSampleRate);
+                     r->lfo.increment = lfoIncrement(rate, r->lfoSampleRate);
+                     l->baseDelay = (0.1f + 9.9f * ramp(n)) * 0.001f * l->sampleRate;
+                     r->baseDelay = 25.0f * 0.001f * r->sampleRate;
+                     l->range = r->range = 1.0f - ramp(n);
+                     l->feedback = 0.99f * ramp(n);
+                     L = l->process(L);
+                     R = r->process(R);
+                 }});
+    s.push_back({"feedback delay lines at synced lengths",
+                 [l = make<FeedbackDelayLine>(), r = make<FeedbackDelayLine>()](int n, float& L, float& R) {
+                     if (n == 0) {
+                         l->init(44100.0f, 100.0f);
+                         r->init(96000.0f, 100.0f);
+                     }
+                     const TempoInfo t{2400.0f + 2000.0f * ramp(n), 4};
+                     l->setLengthMs(syncedDelayTime(ramp(n), true, t));
+                     r->setLengthMs(syncedDelayTime(0.01f + 0.001f * static_cast<float>(n / 1000), false, t));
+                     l->feedback = 0.9f;
+                     r->feedback = 0.5f;
+                     L = l->process(L);
+                     R = r->process(R);
                  }});
     return s;
 }

@@ -5,7 +5,9 @@
 #include "effects/dsp/crossover.h"
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
+#include "effects/dsp/feedback_delay_line.h"
 #include "effects/dsp/limiter.h"
+#include "effects/dsp/modulated_delay.h"
 
 #include "signals.h"
 
@@ -134,6 +136,24 @@ std::vector<BlockCase> blocks()
                      c.process(b);
                      return b.lowL + b.midL + b.highL + b.lowR + 0.5f * b.midR + 2.0f * b.highR;
                  });
+         }},
+        {"FeedbackDelayLine",
+         [] {
+             auto b = std::make_shared<FeedbackDelayLine>();
+             b->init(kRate, 50.0f);
+             b->setLength(300);
+             b->feedback = 0.8f;
+             return probe<FeedbackDelayLine>(b, [](FeedbackDelayLine& d, float x) { return d.process(x); });
+         }},
+        {"ModulatedDelay",
+         [] {
+             auto b = std::make_shared<ModulatedDelay>();
+             b->init(kRate, 10.0f);
+             b->baseDelay = 200.0f;
+             b->range = 0.7f;
+             b->feedback = 0.8f;
+             b->lfo.increment = lfoIncrement(1.3f, kRate);
+             return probe<ModulatedDelay>(b, [](ModulatedDelay& d, float x) { return d.process(x); });
          }},
     };
 }

@@ -1,0 +1,67 @@
+// Delay line with feedback of the two delay effects: a whole number of samples,
+// read-then-write, recirculating its own output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace dsp {
+
+// What the delay lines store: values below 1e-20 (which would decay into denormals under
+// feedback) and non-finite values (which would recirculate for ever) become 0, and so do
+// values beyond 1e38, which only a feedback above 1 reaches, so that no interpolation
+// between two stored values can overflow.
+inline constexpr float kLargestStored = 1e38f;
+inline float storableSample(float v)
+{
+    const float a = v < 0.0f ? -v : v;
+    return (a >= 1e-20f && a <= kLargestStored) ? v : 0.0f;
+}
+
+// The owner calls init from its constructor and setSampleRate (never from the audio
+// thread), then setLength / setLengthMs and process per frame. Fields are written only
+// through these calls, except feedback, which the owner writes freely.
+struct FeedbackDelayLine {
+    float sampleRate = 44100.0f;
+    std::vector<float> buffer; // capacity floats
+    int32_t capacity = 0;
+    int32_t writeIndex = 0; // next read-then-write, below max(length, 1)
+    int32_t length = 0;     // the delay in samples, 0..capacity
+    float feedback = 0.0f;  // gain of the line's own output added to what is written
+
+    // Releases the old buffer, then allocates trunc(capacityMs*0.001*sampleRate) zeroed floats
+    // (single precision); length, writeIndex and feedback to 0. When the size is not a
+    // positive finite number or the allocation fails the line has capacity 0 and is silent.
+    void init(float sampleRate, float capacityMs);
+
+    // The length becomes n held within 0..capacity. When that differs from the current
+    // length the line empties from index 0 to the new length (at least index 0, which a
+    // length of 0 uses), and writeIndex restarts at 0 when it is past the new length. When
+    // it does not differ nothing happens, so the echoes survive a knob moved by less than
+    // a sample, and a request above the capacity clears the line only once.
+    void setLength(int32_t n);
+    // setLength(trunc(ms*0.001*sampleRate)), the product in double precision; a NaN or
+    // negative time gives 0 and a time beyond the capacity the capacity.
+    void setLengthMs(float ms);
+
+    // Returns the sample written `length` calls ago (one call ago for a length of 0 or 1)
+    // and writes x plus that sample times feedback.
+    float process(float x)
+    {
+        if (capacity <= 0)
+            return 0.0f;
+        const float y = buffer[writeIndex];
+        buffer[writeIndex] = storableSample(y * feedback + x);
+        if (++writeIndex >= length)
+            writeIndex = 0;
+        return y;
+    }
+
+    // Empties the line and restarts writing at 0; capacity, length and feedback stay.
+    void reset();
+    // Nothing non-finite can be stored (process stores it as 0), so a line needs no
+    // recovery; kept so owners treat every block alike.
+    void sanitize() {}
+};
+
+} // namespace dsp

@@ -1,0 +1,97 @@
+// The flanger's and the chorus's delay: one channel's line whose delay a bipolar sine LFO
+// sweeps around a base delay, read with linear interpolation, with feedback.
+#pragma once
+
+#include "effects/dsp/feedback_delay_line.h"
+#include "effects/dsp/lfo.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace dsp {
+
+// The owner calls init from its constructor and setSampleRate (never from the audio
+// thread); per frame it writes lfo.increment (lfoIncrement with lfoSampleRate), baseDelay
+// (samples), range and feedback, then calls process. buffer, capacity and the indices
+// are written only by init, process, tick and reset.
+struct ModulatedDelay {
+    int32_t capacity = 0;      // floats in buffer: trunc(maxDelayMs*2*0.001*sampleRate)
+    std::vector<float> buffer; // zeroed when allocated
+    int32_t writeIndex = 0;    // next write, 0..capacity-1
+    int32_t readIndex = 0;     // integer part of the current read position
+    float lastRead = 0.0f;     // the interpolated value read at the current sample
+    float lastOut = 0.0f;      // that value as fed back (0 below 1e-20)
+    float feedback = 0.0f;     // gain of lastOut added to what is written
+    float delaySamples = 0.0f; // the delay of the current sample
+    float frac = 0.0f;         // fractional part of the read position
+    float fracComplement = 1.0f;
+    Lfo lfo{.shape = LfoShape::Sine, .bipolar = true};
+    float lfoSampleRate = 44100.0f;
+    float sampleRate = 44100.0f;
+    float baseDelay = 0.0f; // samples
+    float range = 0.0f;     // share of baseDelay the LFO sweeps: delay = (1 + lfo*range)*baseDelay
+
+    // Releases the old buffer, then allocates capacity zeroed floats (the product in single
+    // precision, in this order) and clears the read state and the feedback; stores the rate
+    // as sampleRate and lfoSampleRate. The LFO phase stays. A size that is not a positive
+    // finite number or a failed allocation leaves capacity 0: process then returns x/2.
+    void init(float sampleRate, float maxDelayMs);
+
+    // The longest delay read: capacity - 1 samples. A longer one would interpolate between
+    // the oldest sample and the one just written.
+    float maxDelaySamples() const { return capacity > 1 ? static_cast<float>(capacity - 1) : 0.0f; }
+
+    // Steps the LFO, sets the read position delaySamples behind the write (the delay held
+    // within 0..maxDelaySamples, a NaN delay as 0), runs tick and returns the average of the
+    // input and the delayed signal.
+    float process(float x)
+    {
+        const float l = lfo.next();
+        float d = (l * range + 1.0f) * baseDelay;
+        const float longest = maxDelaySamples();
+        d = d > 0.0f ? (d < longest ? d : longest) : 0.0f;
+        delaySamples = d;
+
+        float pos = static_cast<float>(writeIndex) - d;
+        if (pos < 0.0f)
+            pos += static_cast<float>(capacity);
+        readIndex = static_cast<int32_t>(pos);
+        frac = pos - static_cast<float>(readIndex);
+        fracComplement = 1.0f - frac;
+        if (readIndex >= capacity)
+            readIndex = 0;
+
+        const float v = tick(x);
+        return (v - x) * 0.5f + x;
+    }
+
+    // Writes x plus the fed-back output, then reads between readIndex and the next slot
+    // (after the write, so a delay of 0 returns x) and moves the read on by one.
+    float tick(float x)
+    {
+        if (capacity <= 0) {
+            lastRead = lastOut = 0.0f;
+            return 0.0f;
+        }
+        buffer[writeIndex] = storableSample(feedback * lastOut + x);
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
+        int32_t n = readIndex + 1;
+        if (n >= capacity)
+            n = 0;
+        lastRead = buffer[readIndex] * fracComplement + buffer[n] * frac;
+        if (++readIndex >= capacity)
+            readIndex = 0;
+        lastOut = (lastRead < 1e-20f && lastRead > -1e-20f) ? 0.0f : lastRead;
+        return lastRead;
+    }
+
+    // Empties the line, clears the read state and restarts the LFO at phase 0; the
+    // settings (rates, baseDelay, range, feedback) stay.
+    void reset();
+    // A non-finite LFO phase or read value goes back to its reset value; otherwise no
+    // change. The buffer never holds a non-finite value (it is stored as 0).
+    void sanitize();
+};
+
+} // namespace dsp

@@ -1,0 +1,342 @@
+// The two delay lines: delay of an impulse in samples, feedback decay per pass, linear
+// interpolation of a fractional delay, the length rules, and no read outside the buffer
+// or non-finite output whatever the owner's values.
+#include "effects/dsp/feedback_delay_line.h"
+#include "effects/dsp/modulated_delay.h"
+
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using dsp::FeedbackDelayLine;
+using dsp::ModulatedDelay;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr double kTwoPi = 6.283185307179586;
+
+template <typename Line> std::vector<float> run(Line& line, const std::vector<float>& x)
+{
+    std::vector<float> y;
+    y.reserve(x.size());
+    for (float v : x)
+        y.push_back(line.process(v));
+    return y;
+}
+
+// Indices of the non-zero samples.
+std::vector<int> nonZero(const std::vector<float>& y)
+{
+    std::vector<int> at;
+    for (size_t n = 0; n < y.size(); ++n)
+        if (y[n] != 0.0f)
+            at.push_back(static_cast<int>(n));
+    return at;
+}
+
+// ---- FeedbackDelayLine ----
+
+FeedbackDelayLine makeLine(float rate = 44100.0f, float capacityMs = 100.0f)
+{
+    FeedbackDelayLine line;
+    line.init(rate, capacityMs);
+    return line;
+}
+
+TEST(FeedbackDelayLine, CapacityFromTheRateAndDelayOfAnImpulse)
+{
+    EXPECT_EQ(makeLine(44100.0f, 6000.0f).capacity, 264600);
+    EXPECT_EQ(makeLine(48000.0f, 6000.0f).capacity, 288000);
+
+    // Length 0 and 1 both delay by one sample; the capacity is the longest delay.
+    for (int32_t length : {0, 1, 2, 441, 4410}) {
+        FeedbackDelayLine line = makeLine();
+        line.setLength(length);
+        const auto y = run(line, testsig::impulse(5000, 0, 0.75f));
+        EXPECT_EQ(nonZero(y), std::vector<int>{std::max(length, 1)}) << length;
+        EXPECT_EQ(y[std::max(length, 1)], 0.75f) << length;
+    }
+}
+
+TEST(FeedbackDelayLine, FeedbackRecirculatesTheOutputOncePerPass)
+{
+    FeedbackDelayLine line = makeLine();
+    line.setLength(100);
+    line.feedback = 0.5f;
+    const auto y = run(line, testsig::impulse(450));
+    EXPECT_EQ(nonZero(y), (std::vector<int>{100, 200, 300, 400}));
+    EXPECT_EQ(y[100], 1.0f);
+    EXPECT_EQ(y[200], 0.5f);
+    EXPECT_EQ(y[300], 0.25f);
+    EXPECT_EQ(y[400], 0.125f);
+}
+
+TEST(FeedbackDelayLine, LengthChangesEmptyTheLineAndEqualLengthsKeepIt)
+{
+    FeedbackDelayLine line = makeLine();
+    line.setLength(100);
+    line.feedback = 0.5f;
+    run(line, testsig::impulse(150));
+
+    // The same length (a knob moved by less than a sample) keeps the echo due at 200.
+    line.setLength(100);
+    auto y = run(line, std::vector<float>(60, 0.0f));
+    EXPECT_EQ(y[50], 0.5f);
+
+    // A new length empties the line: nothing more comes out. The write position (10) was
+    // past the new length and restarts at 0.
+    line.setLength(5);
+    EXPECT_EQ(line.writeIndex, 0);
+    y = run(line, std::vector<float>(500, 0.0f));
+    EXPECT_TRUE(nonZero(y).empty());
+
+    // A write position within the new length is kept.
+    line.setLength(50);
+    run(line, std::vector<float>(20, 0.0f));
+    line.setLength(60);
+    EXPECT_EQ(line.writeIndex, 20);
+
+    // A length of 0 reads and writes slot 0, which is emptied as well.
+    FeedbackDelayLine shortest = makeLine();
+    shortest.setLength(10);
+    shortest.process(1.0f);
+    shortest.setLength(0);
+    EXPECT_EQ(shortest.process(0.0f), 0.0f);
+}
+
+TEST(FeedbackDelayLine, LengthRequestsOutsideTheLineAreHeldWithinIt)
+{
+    const int32_t capacity = makeLine().capacity; // 4410
+    struct Case {
+        float ms;
+        int32_t length;
+    } cases[] = {{10.0f, 441}, {100.0f, capacity}, {6000.0f, capacity}, {kInf, capacity}, {1e30f, capacity},
+                 {0.0f, 0},    {-5.0f, 0},         {-kInf, 0},          {kNaN, 0},        {0.01f, 0}};
+    for (const Case& c : cases) {
+        FeedbackDelayLine line = makeLine();
+        line.setLengthMs(c.ms);
+        EXPECT_EQ(line.length, c.length) << c.ms;
+    }
+    for (int32_t n : {-1, -2147483647 - 1, capacity + 1, 2147483647}) {
+        FeedbackDelayLine line = makeLine();
+        line.setLength(n);
+        EXPECT_EQ(line.length, n < 0 ? 0 : capacity) << n;
+    }
+
+    // A request above the capacity clears once, then leaves the line at its capacity.
+    FeedbackDelayLine line = makeLine();
+    line.setLengthMs(1e6f);
+    run(line, testsig::impulse(10));
+    line.setLengthMs(2e6f);
+    const auto y = run(line, std::vector<float>(capacity, 0.0f));
+    EXPECT_EQ(nonZero(y), std::vector<int>{capacity - 10});
+}
+
+TEST(FeedbackDelayLine, LinesWithoutMemoryAreSilent)
+{
+    FeedbackDelayLine unset; // before init
+    unset.setLength(100);
+    EXPECT_EQ(unset.length, 0);
+    EXPECT_EQ(unset.process(1.0f), 0.0f);
+    for (float rate : {0.0f, -44100.0f, kNaN, kInf}) {
+        FeedbackDelayLine line = makeLine(rate);
+        EXPECT_EQ(line.capacity, 0) << rate;
+        line.setLengthMs(10.0f);
+        EXPECT_EQ(line.process(1.0f), 0.0f) << rate;
+    }
+}
+
+TEST(FeedbackDelayLine, NonFiniteInputIsNotKeptAndDecayEndsInZeros)
+{
+    for (float poison : {kNaN, kInf, -kInf}) {
+        FeedbackDelayLine line = makeLine();
+        line.setLength(50);
+        line.feedback = 0.9f;
+        auto x = testsig::noise(200, 3, 0.5);
+        x[20] = poison;
+        x.resize(20000, 0.0f);
+        const auto y = run(line, x);
+        EXPECT_TRUE(testsig::allFinite(y.data(), static_cast<int>(y.size()))) << poison;
+    }
+    // Feedback 0.99 over silence: the echoes fall through the denormal range as zeros.
+    FeedbackDelayLine line = makeLine();
+    line.setLength(10);
+    line.feedback = 0.99f;
+    auto x = testsig::noise(100, 5);
+    x.resize(100000, 0.0f);
+    const auto y = run(line, x);
+    EXPECT_TRUE(testsig::noDenormals(y.data(), static_cast<int>(y.size())));
+    EXPECT_EQ(y.back(), 0.0f);
+}
+
+// ---- ModulatedDelay ----
+
+ModulatedDelay makeDelay(float baseDelay, float range = 0.0f, float feedback = 0.0f, float maxMs = 10.0f)
+{
+    ModulatedDelay d;
+    d.init(44100.0f, maxMs);
+    d.baseDelay = baseDelay;
+    d.range = range;
+    d.feedback = feedback;
+    return d;
+}
+
+TEST(ModulatedDelay, CapacityIsTwiceTheLongestBaseDelay)
+{
+    EXPECT_EQ(makeDelay(0.0f, 0.0f, 0.0f, 10.0f).capacity, 882);
+    EXPECT_EQ(makeDelay(0.0f, 0.0f, 0.0f, 50.0f).capacity, 4410);
+    EXPECT_EQ(makeDelay(0.0f).maxDelaySamples(), 881.0f);
+}
+
+TEST(ModulatedDelay, AveragesTheInputWithItsDelayedCopy)
+{
+    // Whole delays: half the impulse at once and half at the delay; 0 returns the input.
+    for (float delay : {0.0f, 1.0f, 5.0f, 300.0f, 881.0f}) {
+        ModulatedDelay d = makeDelay(delay);
+        const auto y = run(d, testsig::impulse(1000));
+        const int at = static_cast<int>(delay);
+        if (at == 0) {
+            EXPECT_EQ(nonZero(y), std::vector<int>{0});
+            EXPECT_EQ(y[0], 1.0f);
+        } else {
+            EXPECT_EQ(nonZero(y), (std::vector<int>{0, at})) << delay;
+            EXPECT_EQ(y[0], 0.5f);
+            EXPECT_EQ(y[at], 0.5f) << delay;
+        }
+    }
+}
+
+TEST(ModulatedDelay, FractionalDelaysInterpolateBetweenNeighbours)
+{
+    struct Case {
+        float delay;
+        int below;
+        float weightBelow; // share at floor(delay); the rest one sample later
+    } cases[] = {{2.25f, 2, 0.75f}, {2.5f, 2, 0.5f}, {10.75f, 10, 0.25f}, {0.5f, 0, 0.5f}};
+    for (const Case& c : cases) {
+        ModulatedDelay d = makeDelay(c.delay);
+        std::vector<float> x = testsig::impulse(20);
+        std::vector<float> v;
+        for (float s : x) {
+            d.process(s);
+            v.push_back(d.lastRead);
+        }
+        EXPECT_NEAR(v[c.below], c.weightBelow, 1e-6f) << c.delay;
+        EXPECT_NEAR(v[c.below + 1], 1.0f - c.weightBelow, 1e-6f) << c.delay;
+        EXPECT_NEAR(v[c.below] + v[c.below + 1], 1.0f, 1e-6f) << c.delay;
+    }
+
+    // A slow sine through 10.4 samples lines up with the sine 10.4 samples later.
+    ModulatedDelay d = makeDelay(10.4f);
+    const auto x = testsig::sine(400, 200.0, 44100.0);
+    for (size_t n = 0; n < x.size(); ++n) {
+        d.process(x[n]);
+        if (n > 20) {
+            EXPECT_NEAR(d.lastRead, std::sin(kTwoPi * 200.0 * (n - 10.4) / 44100.0), 2e-4) << n;
+        }
+    }
+}
+
+TEST(ModulatedDelay, FeedbackDecaysPerPass)
+{
+    ModulatedDelay d = makeDelay(10.0f, 0.0f, 0.5f);
+    std::vector<float> v;
+    for (float s : testsig::impulse(45)) {
+        d.process(s);
+        v.push_back(d.lastRead);
+    }
+    // What is read now is fed back with the next write, so each pass adds one sample.
+    EXPECT_EQ(nonZero(v), (std::vector<int>{10, 21, 32, 43}));
+    EXPECT_EQ(v[10], 1.0f);
+    EXPECT_EQ(v[21], 0.5f);
+    EXPECT_EQ(v[32], 0.25f);
+    EXPECT_EQ(v[43], 0.125f);
+}
+
+TEST(ModulatedDelay, TheLfoSweepsAroundTheBaseDelay)
+{
+    struct Case {
+        float range;
+        float lo, hi;
+    } cases[] = {{0.0f, 100.0f, 100.0f}, {0.5f, 50.0f, 150.0f}, {1.0f, 0.0f, 200.0f}};
+    for (const Case& c : cases) {
+        ModulatedDelay d = makeDelay(100.0f, c.range);
+        d.lfo.increment = dsp::lfoIncrement(50.0f, d.lfoSampleRate);
+        float lo = 1e9f, hi = -1e9f;
+        for (int n = 0; n < 882; ++n) {
+            d.process(0.0f);
+            lo = std::min(lo, d.delaySamples);
+            hi = std::max(hi, d.delaySamples);
+        }
+        EXPECT_NEAR(lo, c.lo, 0.01f) << c.range;
+        EXPECT_NEAR(hi, c.hi, 0.01f) << c.range;
+    }
+}
+
+TEST(ModulatedDelay, ValuesOutsideTheLawsNeverReadOutsideTheBuffer)
+{
+    struct Case {
+        float baseDelay, range, feedback;
+    } cases[] = {
+        {1e9f, 0.0f, 0.5f},   {2000.0f, 1.0f, 0.99f}, {441.0f, -3.0f, 0.5f},
+        {441.0f, 5.0f, 2.0f}, {-50.0f, 0.0f, 0.0f},   {kNaN, 0.5f, 0.5f},
+        {100.0f, kNaN, kNaN}, {kInf, 1.0f, 0.5f},     {100.0f, -kInf, 0.5f},
+    };
+    const auto x = testsig::noise(3000, 9);
+    for (const Case& c : cases) {
+        ModulatedDelay d = makeDelay(c.baseDelay, c.range, c.feedback);
+        d.lfo.increment = dsp::lfoIncrement(30.0f, d.lfoSampleRate);
+        for (float s : x) {
+            const float y = d.process(s);
+            ASSERT_TRUE(std::isfinite(y)) << c.baseDelay << " " << c.range;
+            ASSERT_GE(d.delaySamples, 0.0f);
+            ASSERT_LE(d.delaySamples, d.maxDelaySamples());
+            ASSERT_GE(d.readIndex, 0);
+            ASSERT_LT(d.readIndex, d.capacity);
+            ASSERT_LT(d.writeIndex, d.capacity);
+        }
+    }
+
+    // No buffer before init: the input comes back halved.
+    ModulatedDelay unset;
+    unset.baseDelay = 10.0f;
+    EXPECT_EQ(unset.process(1.0f), 0.5f);
+    EXPECT_EQ(unset.tick(1.0f), 0.0f);
+}
+
+TEST(ModulatedDelay, NonFiniteInputPassesOnceAndFeedbackDecaysToZeros)
+{
+    ModulatedDelay d = makeDelay(50.0f, 0.3f, 0.9f);
+    d.lfo.increment = dsp::lfoIncrement(2.0f, d.lfoSampleRate);
+    auto x = testsig::noise(500, 11);
+    x[100] = kNaN;
+    x.resize(60000, 0.0f);
+    const auto y = run(d, x);
+    EXPECT_FALSE(std::isfinite(y[100]));
+    EXPECT_TRUE(testsig::allFinite(y.data() + 101, static_cast<int>(y.size()) - 101));
+    EXPECT_TRUE(testsig::noDenormals(y.data() + 101, static_cast<int>(y.size()) - 101));
+    EXPECT_EQ(y.back(), 0.0f);
+}
+
+TEST(ModulatedDelay, ResetEmptiesTheLineAndRestartsTheLfo)
+{
+    ModulatedDelay d = makeDelay(20.0f, 0.5f, 0.7f);
+    d.lfo.increment = dsp::lfoIncrement(3.0f, d.lfoSampleRate);
+    run(d, testsig::noise(700, 4));
+    d.reset();
+    EXPECT_EQ(d.lfo.phase, 0.0f);
+    const auto y = run(d, std::vector<float>(1000, 0.0f));
+    EXPECT_TRUE(nonZero(y).empty());
+    // Settings survive.
+    EXPECT_EQ(d.feedback, 0.7f);
+    EXPECT_EQ(d.baseDelay, 20.0f);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace dsp {
 
@@ -30,17 +31,14 @@ struct MeterBank {
 
     // Audio thread: a peak meter takes the running maximum of |sample|, a gain meter the
     // running minimum. A NaN sample or gain leaves the meter as it was.
+    // Written as selects rather than conditional stores, so they compile to max/min
+    // instructions: on noisy audio a branch here mispredicts at every other sample.
     void raisePeak(int index, float sample)
     {
-        const float a = sample < 0.0f ? -sample : sample;
-        if (a > running[index])
-            running[index] = a;
+        const float a = std::fabs(sample);
+        running[index] = a > running[index] ? a : running[index];
     }
-    void lowerGain(int index, float gain)
-    {
-        if (gain < running[index])
-            running[index] = gain;
-    }
+    void lowerGain(int index, float gain) { running[index] = gain < running[index] ? gain : running[index]; }
 
     // Editor (getMeter): the published value, or the reset value while bypassed, and the
     // published value goes back to its reset value either way. 0 for an index outside 0..5.

@@ -1,7 +1,9 @@
 // Identity, MIDI intake and the editor-side program operations of the synthesizer.
 #include "synth/synth.h"
 
+#include "iplug/igraphics.h"
 #include "os/paths.h"
+#include "synth/editor/editor_layout.h"
 #include "synth/engine/pitch_table.h"
 
 namespace synth {
@@ -34,6 +36,9 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
     for (int32_t c = 0; c < kMaxOutputs; ++c)
         SetOutputLabel(c, kOutputLabel);
     controllerMap.fill(-1);
+    auto gui = std::make_unique<iplug::IGraphicsWin>(this, kEditorWidth, kEditorHeight, kEditorFps);
+    editor = gui.get();
+    AttachEditor(std::move(gui));
     pluginFolder = os::folderWithSeparator(os::modulePathA());
     iniPath = (pluginFolder + "halvorik.ini").substr(0, kMaxIniPathLength);
     ReadConfiguration();
@@ -51,6 +56,11 @@ int32_t Synth::ReadConfiguration()
     for (int32_t i = 0; i < kSkinBitmaps; ++i)
         skinPaths[static_cast<size_t>(i)] = i == 12 ? "" : "default"; // bitmap 12 has no key
     return os::pathExists(iniPath) ? 0 : kNoFile;
+}
+
+void Synth::DoMenuCommand(int32_t code)
+{
+    (void)code; // the commands arrive with the program files and the configuration
 }
 
 void Synth::ResetEngine()

@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <string>
 
+namespace iplug {
+class IControl;
+class IGraphicsWin;
+} // namespace iplug
+
 namespace synth {
 
 // A copied program, kept in the plug-in object only.
@@ -45,6 +50,9 @@ public:
     // reading, 11 when there is no INI file (the defaults stay in force).
     int32_t ReadConfiguration();
 
+    // Runs an option-menu command by its action code (the menu's item number).
+    void DoMenuCommand(int32_t code);
+
     MidiQueue midiQueue;
     iplug::TransportInfo transport;
     HeldKeyList heldKeys;
@@ -54,6 +62,10 @@ public:
     std::string iniPath;
     std::string startupBankPath;
     ProgramClipboard clipboard;
+    // The editor, created and attached with the plug-in (the kit owns it).
+    iplug::IGraphicsWin* editor = nullptr;
+    // The editor's program display, set by BuildEditor; replaced under the lock.
+    iplug::IControl* presetMenuControl = nullptr;
     int32_t samplesLeftInTick = 0;
     int32_t tickLength = 0;
 

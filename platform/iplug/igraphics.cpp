@@ -9,6 +9,7 @@
 #include "os/ui.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,7 +73,9 @@ std::shared_ptr<const gfx::Surface> BitmapCache::LoadResource(int id)
     const auto it = store.images.find(id);
     if (it != store.images.end())
         return it->second;
-    const os::ResourceData data = os::findResource("PNG", "#" + std::to_string(id));
+    char name[16];
+    std::snprintf(name, sizeof name, "#%d", id);
+    const os::ResourceData data = os::findResource("PNG", name);
     if (!data)
         return nullptr;
     auto image = std::make_shared<gfx::Surface>();

@@ -11,9 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
+
+namespace gfx {
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+inline void PrintTo(const Point& p, std::ostream* os)
+{
+    *os << "(" << p.x << ", " << p.y << ")";
+}
+} // namespace gfx
 
 namespace synthtest {
 
@@ -55,6 +68,8 @@ inline VstIntPtr VST_CALLBACK EditorHost(AEffect*, VstInt32 opcode, VstInt32 ind
 class EditorTest : public ::testing::Test
 {
 protected:
+    // Menus, text entry and message boxes answer from scripts, so nothing waits for a
+    // user (under wine a native menu would).
     void SetUp() override
     {
         plug = std::make_unique<synth::Halvorik>(&EditorHost);
@@ -120,6 +135,9 @@ protected:
     }
     double Value(int param) const { return plug->GetParam(param)->value; }
 
+    gfx::ScriptedInteraction user;
+    gfx::ScopedInteraction userInstalled{user};
+    testsupport::ScriptedUi ui;
     std::unique_ptr<synth::Halvorik> plug;
     iplug::IGraphicsWin* gui = nullptr;
 };

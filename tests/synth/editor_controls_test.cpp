@@ -312,17 +312,15 @@ TEST_F(EditorTest, ReloadConfigurationRebuildsOnlyAfterTheClickHasBeenHandled)
         ui.clearCalls();
         ui.answerMessageBox(answer);
         plug->GetParam(48)->SetNormalized(0.3);
-        iplug::IControl* menu = Control(synth::kTagOptionMenu);
-        iplug::IControl* drive = Control(48);
+        // A mark that a rebuilt control does not carry (addresses may be reused).
+        Control(48)->SetValueFromPlug(0.123);
         user.menuChoices.push_back(Choose({9}));
         Click(RectOf(synth::kTagOptionMenu));
-        // The control that was clicked is still the editor's own.
-        EXPECT_EQ(Control(synth::kTagOptionMenu), menu);
+        // The controls, the clicked one among them, outlive the click.
+        EXPECT_EQ(Control(48)->GetValue(), 0.123);
         Frame();
-        EXPECT_NE(Control(synth::kTagOptionMenu), menu);
-        EXPECT_NE(Control(48), drive);
         EXPECT_EQ(gui->NControls(), 65);
-        EXPECT_DOUBLE_EQ(Control(48)->GetValue(), plug->GetParam(48)->GetNormalized());
+        EXPECT_DOUBLE_EQ(Control(48)->GetValue(), 0.3);
         const auto boxes = ui.calls(testsupport::UiCall::Kind::messageBox);
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes[0].caption, "Reload Configuration");

@@ -110,8 +110,9 @@ TEST_F(EditorTest, EveryControlInItsPlaceAndOrder)
         EXPECT_EQ(KindOf(c), row.kind);
         EXPECT_EQ(c.GetRect(), row.rect);
         EXPECT_EQ(c.ParamIdx(), row.param);
-        if (const auto* knob = dynamic_cast<const iplug::IKnobMultiControl*>(&c))
+        if (const auto* knob = dynamic_cast<const iplug::IKnobMultiControl*>(&c)) {
             EXPECT_EQ(knob->Gearing(), row.gearing);
+        }
     }
     EXPECT_EQ(plug->presetMenuControl, gui->GetControl(1));
 

@@ -10,3 +10,28 @@ function(suite_add_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 LABELS "${T_LABELS}")
 endfunction()
+
+# A cross-build dump program (tests/support/render_dump.h): the Linux tree runs it as a
+# test; the win64 tree runs its own build under wine and the Linux tree's build, and
+# requires identical dumps.
+#
+#   suite_add_render_dump(<name> SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
+function(suite_add_render_dump name)
+    cmake_parse_arguments(D "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${D_SOURCES})
+    target_link_libraries(${name} PRIVATE ${D_LIBS} suite_test_support)
+    suite_add_resources(${name})
+    file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    if(NOT CMAKE_CROSSCOMPILING)
+        add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_linux.bin)
+        set_tests_properties(${name} PROPERTIES LABELS "${D_LABELS}")
+    elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND SUITE_LINUX_BUILD_DIR)
+        string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+        add_test(NAME ${name}_matches_linux
+                 COMMAND ${CMAKE_COMMAND} -DEMULATOR=${emulator} -DWINDOWS_EXE=$<TARGET_FILE:${name}>
+                         -DLINUX_EXE=${SUITE_LINUX_BUILD_DIR}/${rel}/${name} -DNAME=${name}
+                         -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
+                         -P ${CMAKE_SOURCE_DIR}/tests/support/compare_render_dump.cmake)
+        set_tests_properties(${name}_matches_linux PROPERTIES LABELS "${D_LABELS};linux-compare" TIMEOUT 300)
+    endif()
+endfunction()

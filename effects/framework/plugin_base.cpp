@@ -2,6 +2,8 @@
 // processing road.
 #include "effects/framework/plugin_base.h"
 
+#include "vstgui/aeffguieditor.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -176,6 +178,11 @@ bool PluginBase::getProductString(char* text)
 }
 
 // ---- editor ----
+
+VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float)
+{
+    return vstgui::answerEditorSnapshot(editor, index, value, ptr);
+}
 
 void PluginBase::setEditor(AEffEditor* newEditor)
 {

@@ -80,6 +80,8 @@ public:
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return kVendorVersion; }
+    // Answers our host's request for the open editor's pixels (vstgui/editor_snapshot.h).
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     // Replacing the editor other than through attachEditor forgets the editor link.
     void setEditor(AEffEditor* newEditor) override;
 

@@ -1,11 +1,10 @@
 // Renders fixed voice set-ups (every oscillator shape, filter modes, envelopes, noise,
 // LFO, glide, repeat, drive and bands, three sample rates) in double and single
 // precision and writes the samples as raw bytes. The Linux and Windows builds must
-// write identical files; "--compare a b" reports where two such files first differ.
+// write identical files.
 #include "engine_rig.h"
+#include "render_dump.h"
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,73 +195,19 @@ template <typename Sample> std::vector<Sample> Render(const Setup& setup)
     return out;
 }
 
-constexpr size_t kSetupBytes = kFrames * (sizeof(double) + sizeof(float));
-
-std::vector<unsigned char> ReadFile(const char* path)
-{
-    std::vector<unsigned char> data;
-    if (FILE* f = std::fopen(path, "rb")) {
-        unsigned char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.insert(data.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return data;
-}
-
-int Compare(const char* pathA, const char* pathB)
-{
-    const auto a = ReadFile(pathA), b = ReadFile(pathB);
-    const auto setups = Setups();
-    if (a.size() != setups.size() * kSetupBytes || b.size() != a.size()) {
-        std::fprintf(stderr, "sizes differ or are wrong: %zu and %zu bytes, expected %zu\n", a.size(),
-                     b.size(), setups.size() * kSetupBytes);
-        return 1;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            const size_t setup = i / kSetupBytes, within = i % kSetupBytes;
-            const bool isDouble = within < kFrames * sizeof(double);
-            const size_t sample =
-                isDouble ? within / sizeof(double) : (within - kFrames * sizeof(double)) / sizeof(float);
-            std::fprintf(stderr, "first difference in \"%s\", %s path, sample %zu\n",
-                         setups[setup].name.c_str(), isDouble ? "double" : "float", sample);
-            return 1;
-        }
-    }
-    std::printf("%zu set-ups, %zu bytes: identical\n", setups.size(), a.size());
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--compare") == 0)
-        return Compare(argv[2], argv[3]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.bin> | --compare <a.bin> <b.bin>\n", argv[0]);
-        return 2;
+    std::vector<testsupport::DumpCase> cases;
+    for (const Setup& setup : Setups()) {
+        // Each case holds the double-precision render, then the single-precision one.
+        cases.push_back({setup.name, [setup] {
+                             std::vector<unsigned char> bytes;
+                             testsupport::appendBytes(bytes, Render<double>(setup));
+                             testsupport::appendBytes(bytes, Render<float>(setup));
+                             return bytes;
+                         }});
     }
-    FILE* f = std::fopen(argv[1], "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    bool ok = true;
-    const auto setups = Setups();
-    for (const Setup& setup : setups) {
-        const auto d = Render<double>(setup);
-        const auto s = Render<float>(setup);
-        ok = ok && std::fwrite(d.data(), sizeof(double), d.size(), f) == d.size();
-        ok = ok && std::fwrite(s.data(), sizeof(float), s.size(), f) == s.size();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "write to %s failed\n", argv[1]);
-        return 1;
-    }
-    std::printf("%zu set-ups written to %s\n", setups.size(), argv[1]);
-    return 0;
+    return testsupport::renderDumpMain(argc, argv, cases);
 }

@@ -10,6 +10,7 @@ int runInfo(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
 int runChunk(const std::vector<std::string>& args);
 int runTone(const std::vector<std::string>& args);
+int runEditor(const std::vector<std::string>& args);
 
 // Usage text of every command.
 extern const char* const kUsage;

@@ -36,12 +36,17 @@ Usage:
   vsthost chunk set <plugin> <file> [common options]
       Saves the plug-in's chunk to a file, or loads a chunk from a file and prints
       effSetChunk's answer, the current program and the parameter table.
+  vsthost editor <plugin> --output <out.png> [--idle N] [common options]
+      Opens the editor (on Windows in a window of its own), sends N idle calls
+      (default 1) and writes what the editor shows to a PNG file. The parameters
+      are set before the editor opens. Only this suite's plug-ins hand out their
+      editor's pixels (a private effVendorSpecific request, vstgui/editor_snapshot.h).
   vsthost tone <out.wav> [--freq HZ,HZ,...] [--level DB] [--length TIME] [--rate HZ]
                          [--channels N] [--noise | --impulse] [--fade TIME] [--output-format F]
       Writes a test input: sines at the frequencies (default 440), each at the level
       in dBFS (default -12), or seeded white noise, or an impulse at frame 0.
 
-Common options (info, render, chunk):
+Common options (info, render, chunk, editor):
   --rate HZ               sample rate (default: the input's, else 44100)
   --block N[,N...]        block size, or a pattern of sizes that repeats (default 512);
                           the largest goes to effSetBlockSize
@@ -89,5 +94,7 @@ int main(int argc, char** argv)
         return runChunk(args);
     if (command == "tone")
         return runTone(args);
+    if (command == "editor")
+        return runEditor(args);
     return usageError("unknown command '" + command + "'");
 }

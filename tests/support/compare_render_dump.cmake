@@ -1,12 +1,12 @@
-# Runs the fixed-set-up render of the Linux tree and of this Windows tree (under its
-# emulator) and compares the two files byte for byte.
-#   cmake -DEMULATOR=<a|b> -DWINDOWS_EXE=... -DLINUX_EXE=... -DOUT_DIR=... -P compare_renders.cmake
+# Runs a dump program of the Linux tree and of this Windows tree (under its emulator)
+# and compares the two dumps; the Linux program names the first difference.
+#   cmake -DEMULATOR=<a|b> -DWINDOWS_EXE=... -DLINUX_EXE=... -DNAME=... -DOUT_DIR=... -P compare_render_dump.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(NOT EXISTS "${LINUX_EXE}")
     message(FATAL_ERROR "The Linux tree's ${LINUX_EXE} is missing: build the Linux tree first.")
 endif()
-set(linux_out "${OUT_DIR}/synth_render_linux.bin")
-set(windows_out "${OUT_DIR}/synth_render_windows.bin")
+set(linux_out "${OUT_DIR}/${NAME}_linux.bin")
+set(windows_out "${OUT_DIR}/${NAME}_windows.bin")
 file(REMOVE "${linux_out}" "${windows_out}")
 execute_process(COMMAND "${LINUX_EXE}" "${linux_out}" RESULT_VARIABLE linux_result)
 if(NOT linux_result EQUAL 0)

@@ -1,0 +1,159 @@
+// Second-order filter sections of the effects: high-pass and low-pass with owner-set
+// frequency term and damping, fixed-damping Butterworth halves, and the band split.
+#pragma once
+
+#include <cstdint>
+
+namespace dsp {
+
+// 1/Q of the Butterworth response (square root of two, rounded to single precision).
+inline constexpr float kButterworthDamping = 1.4142135f;
+
+// Sections recompute their coefficients on the first call and then every this many calls.
+inline constexpr int32_t kRefreshInterval = 128;
+
+// Normalised frequencies (f / (fs/2)) are kept inside these limits before the tangent:
+// at 1.0 tan(pi*f/fs) has its pole and above it turns negative, which makes the sections
+// unstable; at or below 0 the low-pass term 1/K is unbounded. The top of every effect's
+// frequency range (20 kHz) lies below the upper limit from 44.1 kHz up, and the bottom
+// (10 Hz) above the lower one up to 768 kHz. A NaN frequency takes the lower limit.
+inline constexpr float kMinNormalisedFrequency = 1e-5f;
+inline constexpr float kMaxNormalisedFrequency = 0.95f;
+
+inline float clampNormalisedFrequency(float fNorm)
+{
+    return fNorm > kMinNormalisedFrequency
+               ? (fNorm < kMaxNormalisedFrequency ? fNorm : kMaxNormalisedFrequency)
+               : kMinNormalisedFrequency;
+}
+
+// K = tan(pi*f/fs) from f normalised to half the sample rate, formed as
+// tan(fNorm*0.25*6.2831855) in single precision after the clamp above. The high-pass
+// sections take c = K, the low-pass sections c = 1/K. Owners form every K with this and
+// never with a tangent of their own, so no frequency from a host rate or a preset can
+// put a section past its pole.
+float frequencyTerm(float fNorm);
+
+// Coefficients, refresh counter and histories of one section, and its step. b2 equals
+// b0 and is not stored.
+struct BiquadCore {
+    float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    int32_t counter = 0; // calls since the last refresh; 0 means the next call refreshes
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+    void setHighPass(float c, float damping);
+    void setLowPass(float c, float damping);
+
+    float step(float x)
+    {
+        if (++counter == kRefreshInterval)
+            counter = 0;
+        const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        // x2 and y2 take values that were flushed one call earlier.
+        x2 = x1;
+        x1 = flushTiny(x);
+        y2 = y1;
+        y1 = flushTiny(y);
+        return y;
+    }
+
+    // Histories and counter to zero (the next call refreshes).
+    void reset();
+    // Non-finite histories go back to zero; non-finite coefficients are recomputed on the
+    // next call. A healthy section is left exactly as it is.
+    void sanitize();
+
+    // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
+    static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
+};
+
+// High-pass section: the owner writes c = K (frequencyTerm) and the damping; both are
+// read at the refresh only.
+struct BiquadHighPass : BiquadCore {
+    float c = 1.0f;
+    float damping = kButterworthDamping;
+
+    float process(float x)
+    {
+        if (counter == 0)
+            setHighPass(c, damping);
+        return step(x);
+    }
+};
+
+// Low-pass section: the owner writes c = 1/K and the damping.
+struct BiquadLowPass : BiquadCore {
+    float c = 1.0f;
+    float damping = kButterworthDamping;
+
+    float process(float x)
+    {
+        if (counter == 0)
+            setLowPass(c, damping);
+        return step(x);
+    }
+};
+
+// Butterworth low-pass whose frequency term (c = 1/K) comes with each call and is used
+// only by a call that refreshes.
+struct ButterworthLowPass : BiquadCore {
+    float process(float x, float c)
+    {
+        if (counter == 0)
+            setLowPass(c, kButterworthDamping);
+        return step(x);
+    }
+};
+
+// Butterworth high-pass, c = K with each call.
+struct ButterworthHighPass : BiquadCore {
+    float process(float x, float c)
+    {
+        if (counter == 0)
+            setHighPass(c, kButterworthDamping);
+        return step(x);
+    }
+};
+
+// A high-pass and a low-pass half at one frequency on one input, sharing the input
+// history. process returns x - (low + high): the band-pass d*s/(s*s + d*s + 1), unity
+// at the frequency; processNotch returns low + high, the notch (s*s + 1)/(s*s + d*s + 1).
+// K (= frequencyTerm) is read only by a call that refreshes; the damping is the owner's.
+struct BandSplit {
+    float damping = kButterworthDamping;
+    float hb0 = 0.0f, hb1 = 0.0f, ha1 = 0.0f, ha2 = 0.0f; // high-pass half, from K
+    float lb0 = 0.0f, lb1 = 0.0f, la1 = 0.0f, la2 = 0.0f; // low-pass half, from 1/K
+    int32_t counter = 0;
+    float x1 = 0.0f, x2 = 0.0f;
+    float hy1 = 0.0f, hy2 = 0.0f;
+    float ly1 = 0.0f, ly2 = 0.0f;
+
+    bool refreshDue() const { return counter == 0; }
+
+    float processNotch(float x, float K)
+    {
+        if (counter == 0)
+            refresh(K);
+        if (++counter == kRefreshInterval)
+            counter = 0;
+        const float yHigh = hb0 * x + hb1 * x1 + hb0 * x2 - ha1 * hy1 - ha2 * hy2;
+        const float yLow = lb0 * x + lb1 * x1 + lb0 * x2 - la1 * ly1 - la2 * ly2;
+        x2 = x1;
+        x1 = BiquadCore::flushTiny(x);
+        hy2 = hy1;
+        hy1 = BiquadCore::flushTiny(yHigh);
+        ly2 = ly1;
+        ly1 = BiquadCore::flushTiny(yLow);
+        return yLow + yHigh;
+    }
+
+    float process(float x, float K) { return x - processNotch(x, K); }
+
+    void reset();
+    void sanitize();
+
+private:
+    void refresh(float K);
+};
+
+} // namespace dsp

@@ -1,0 +1,101 @@
+// The crossover's per-frame step and the frequency terms of its 24 sections.
+#include "effects/dsp/crossover.h"
+
+namespace dsp {
+
+namespace {
+
+template <typename Pair> float cascade(Pair& pair, int channel, float x)
+{
+    return pair[channel][1].process(pair[channel][0].process(x));
+}
+
+template <typename Pair, typename F> void forEach(Pair& pair, F f)
+{
+    for (auto& channel : pair)
+        for (auto& section : channel)
+            f(section);
+}
+
+} // namespace
+
+void ThreeBandCrossover::refresh()
+{
+    // The sections read c only when they refresh, so the tangents are formed only then;
+    // the last pair given to setFrequencies is the one they would have read.
+    const float kLo = frequencyTerm(freqLo);
+    const float kHi = frequencyTerm(freqHi);
+    const auto high = [](float c) {
+        return [c](BiquadHighPass& s) {
+            s.c = c;
+            s.damping = kButterworthDamping;
+        };
+    };
+    const auto low = [](float c) {
+        return [c](BiquadLowPass& s) {
+            s.c = c;
+            s.damping = kButterworthDamping;
+        };
+    };
+    forEach(lowerHigh, high(kLo));
+    forEach(lowerLow, low(1.0f / kLo));
+    forEach(upperHigh, high(kHi));
+    forEach(upperLow, low(1.0f / kHi));
+    forEach(allPassHigh, high(kHi));
+    forEach(allPassLow, low(1.0f / kHi));
+}
+
+void ThreeBandCrossover::process(CrossoverBands& bands)
+{
+    if (lowerHigh[0][0].counter == 0)
+        refresh();
+    const float aL = cascade(lowerHigh, 0, bands.lowL);
+    const float aR = cascade(lowerHigh, 1, bands.lowR);
+    const float lL = cascade(lowerLow, 0, bands.lowL);
+    const float lR = cascade(lowerLow, 1, bands.lowR);
+    bands.highL = cascade(upperHigh, 0, aL);
+    bands.highR = cascade(upperHigh, 1, aR);
+    bands.midL = cascade(upperLow, 0, aL);
+    bands.midR = cascade(upperLow, 1, aR);
+    bands.lowL = cascade(allPassHigh, 0, lL) + cascade(allPassLow, 0, lL);
+    bands.lowR = cascade(allPassHigh, 1, lR) + cascade(allPassLow, 1, lR);
+}
+
+void ThreeBandCrossover::reset()
+{
+    const auto clear = [](BiquadCore& s) { s.reset(); };
+    forEach(lowerHigh, clear);
+    forEach(lowerLow, clear);
+    forEach(upperHigh, clear);
+    forEach(upperLow, clear);
+    forEach(allPassHigh, clear);
+    forEach(allPassLow, clear);
+}
+
+void ThreeBandCrossover::sanitize()
+{
+    bool inStep = true;
+    const int32_t phase = lowerHigh[0][0].counter;
+    const auto fix = [&](BiquadCore& s) {
+        s.sanitize();
+        inStep = inStep && s.counter == phase;
+    };
+    forEach(lowerHigh, fix);
+    forEach(lowerLow, fix);
+    forEach(upperHigh, fix);
+    forEach(upperLow, fix);
+    forEach(allPassHigh, fix);
+    forEach(allPassLow, fix);
+    // A section sent to refresh on its own would leave the shared refresh behind: all go.
+    if (!inStep) {
+        const auto refreshNext = [](BiquadCore& s) { s.counter = 0; };
+        forEach(lowerHigh, refreshNext);
+        forEach(lowerLow, refreshNext);
+        forEach(upperHigh, refreshNext);
+        forEach(upperLow, refreshNext);
+        forEach(allPassHigh, refreshNext);
+        forEach(allPassLow, refreshNext);
+    }
+}
+
+} // namespace dsp

@@ -1,0 +1,50 @@
+// Level and gain meters of a metered effect: the audio thread accumulates peaks and
+// gain minima per block and publishes them; the editor fetches and resets them at idle.
+#pragma once
+
+#include <array>
+#include <atomic>
+
+namespace dsp {
+
+struct MeterBank {
+    static constexpr int kCount = 6;
+
+    // Written by the audio thread at the end of a block, read and reset by the editor.
+    std::array<std::atomic<float>, kCount> published{};
+    // Accumulated during a block on the audio thread only.
+    std::array<float, kCount> running{};
+    // What a fetched or idle meter shows: 0 for a peak, 1 for a gain.
+    std::array<float, kCount> resetValues{};
+
+    // Published values start at zero.
+    explicit MeterBank(const std::array<float, kCount>& resets);
+
+    // Audio thread, at the start of a block: accumulation continues from the published values,
+    // so a value the editor has not fetched keeps growing over the following blocks.
+    void beginBlock();
+    // Audio thread, at the end of a block.
+    void endBlock();
+    // On every parameter reload (applyAllParameters): published = resetValues.
+    void resetPublished();
+
+    // Audio thread: a peak meter takes the running maximum of |sample|, a gain meter the
+    // running minimum. A NaN sample or gain leaves the meter as it was.
+    void raisePeak(int index, float sample)
+    {
+        const float a = sample < 0.0f ? -sample : sample;
+        if (a > running[index])
+            running[index] = a;
+    }
+    void lowerGain(int index, float gain)
+    {
+        if (gain < running[index])
+            running[index] = gain;
+    }
+
+    // Editor (getMeter): the published value, or the reset value while bypassed, and the
+    // published value goes back to its reset value either way. 0 for an index outside 0..5.
+    float fetch(int index, bool bypassed);
+};
+
+} // namespace dsp

@@ -1,0 +1,346 @@
+// Filter sections: responses against the bilinear designs, the 128-call coefficient
+// refresh, the band split's identities, the flush of silence and the Nyquist clamp.
+#include "effects/dsp/biquad.h"
+#include "effects/dsp/eq_bands.h"
+#include "platform/math/fpmath.h"
+
+#include "response.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace dsp;
+using namespace dsptest;
+
+constexpr double kRate = 48000.0;
+
+float normalised(double hz, double rate = kRate)
+{
+    return static_cast<float>(hz / (rate * 0.5));
+}
+
+enum class Kind { HighPass, LowPass, BandPass };
+
+struct ResponseCase {
+    Kind kind;
+    double cornerHz;
+    double damping;
+};
+
+std::string caseName(const ResponseCase& c)
+{
+    const char* kinds[] = {"highpass", "lowpass", "bandpass"};
+    return std::string(kinds[static_cast<int>(c.kind)]) + " " + std::to_string(static_cast<int>(c.cornerHz)) +
+           " Hz d " + std::to_string(c.damping);
+}
+
+TEST(BiquadSections, MagnitudeFollowsTheBilinearDesign)
+{
+    const ResponseCase cases[] = {
+        {Kind::HighPass, 1000.0, 1.4142135}, {Kind::HighPass, 80.0, 1.4142135},
+        {Kind::HighPass, 5000.0, 0.0707},    {Kind::LowPass, 1000.0, 1.4142135},
+        {Kind::LowPass, 15000.0, 1.4142135}, {Kind::LowPass, 3000.0, 0.3},
+        {Kind::BandPass, 1000.0, 1.4142135}, {Kind::BandPass, 8000.0, 0.1},
+    };
+    const double probes[] = {0.1, 0.5, 0.9, 1.0, 1.1, 2.0, 10.0};
+    for (const ResponseCase& c : cases) {
+        SCOPED_TRACE(caseName(c));
+        const float K = frequencyTerm(normalised(c.cornerHz));
+        BiquadHighPass hp;
+        BiquadLowPass lp;
+        BandSplit split;
+        hp.c = K;
+        lp.c = 1.0f / K;
+        hp.damping = lp.damping = split.damping = static_cast<float>(c.damping);
+        const auto h = impulseResponse(
+            [&](float x) {
+                switch (c.kind) {
+                case Kind::HighPass:
+                    return hp.process(x);
+                case Kind::LowPass:
+                    return lp.process(x);
+                default:
+                    return split.process(x, K);
+                }
+            },
+            16384);
+        for (double ratio : probes) {
+            const double hz = c.cornerHz * ratio;
+            if (hz >= kRate * 0.5)
+                continue;
+            const Complex s = warped(hz, c.cornerHz, kRate);
+            const Complex expected = c.kind == Kind::HighPass  ? highPass(s, c.damping)
+                                     : c.kind == Kind::LowPass ? lowPass(s, c.damping)
+                                                               : bandPass(s, c.damping);
+            const double want = db(expected);
+            if (want < -70.0)
+                continue; // below the float noise of the measurement
+            // Single-precision coefficients: a few thousandths of a dB, more deep in the stop band.
+            EXPECT_NEAR(db(responseAt(h, hz, kRate)), want, 0.01 + 0.001 * std::fabs(want))
+                << "at " << hz << " Hz";
+        }
+    }
+}
+
+TEST(BiquadSections, ButterworthCornerIsThreeDecibelsDown)
+{
+    const float K = frequencyTerm(normalised(2000.0));
+    BiquadHighPass hp;
+    BiquadLowPass lp;
+    hp.c = K;
+    lp.c = 1.0f / K;
+    const auto hh = impulseResponse([&](float x) { return hp.process(x); }, 8192);
+    const auto hl = impulseResponse([&](float x) { return lp.process(x); }, 8192);
+    EXPECT_NEAR(db(responseAt(hh, 2000.0, kRate)), -3.0103, 0.002);
+    EXPECT_NEAR(db(responseAt(hl, 2000.0, kRate)), -3.0103, 0.002);
+    // 12 dB per octave well below the high-pass corner.
+    EXPECT_NEAR(db(responseAt(hh, 125.0, kRate)) - db(responseAt(hh, 250.0, kRate)), -12.0, 0.05);
+}
+
+TEST(BiquadSections, FirstCallComputesCoefficientsBeforeFiltering)
+{
+    BiquadHighPass hp;
+    hp.c = 0.5f;
+    hp.damping = 1.0f;
+    // b0 = 1/(c*c + d*c + 1) is the first output of a unit impulse.
+    EXPECT_EQ(hp.process(1.0f), 1.0f / (0.5f * 0.5f + 1.0f * 0.5f + 1.0f));
+}
+
+// Each row runs a block on noise with one setting, and switches the setting at call 10.
+struct RefreshCase {
+    const char* name;
+    std::function<std::function<float(float, bool)>()> make; // step(x, switched)
+};
+
+TEST(BiquadSections, NewSettingsAreHeardFromTheNextRefreshOnly)
+{
+    const float kA = frequencyTerm(0.05f), kB = frequencyTerm(0.2f);
+    const RefreshCase cases[] = {
+        {"BiquadHighPass",
+         [=] {
+             return [=, s = BiquadHighPass{}](float x, bool b) mutable {
+                 s.c = b ? kB : kA;
+                 return s.process(x);
+             };
+         }},
+        {"BiquadLowPass damping",
+         [=] {
+             return [=, s = BiquadLowPass{}](float x, bool b) mutable {
+                 s.c = 1.0f / kA;
+                 s.damping = b ? 0.2f : 1.4142135f;
+                 return s.process(x);
+             };
+         }},
+        {"ButterworthLowPass",
+         [=] {
+             return [=, s = ButterworthLowPass{}](float x, bool b) mutable {
+                 return s.process(x, b ? 1 / kB : 1 / kA);
+             };
+         }},
+        {"ButterworthHighPass",
+         [=] {
+             return [=, s = ButterworthHighPass{}](float x, bool b) mutable {
+                 return s.process(x, b ? kB : kA);
+             };
+         }},
+        {"BandSplit",
+         [=] { return [=, s = BandSplit{}](float x, bool b) mutable { return s.process(x, b ? kB : kA); }; }},
+        {"PeakingBand frequency",
+         [] {
+             return [s = PeakingBand{}](float x, bool b) mutable {
+                 return s.process(x, b ? 0.2f : 0.05f, 0.5f, 0.8f);
+             };
+         }},
+        {"PeakingBand q",
+         [] {
+             return [s = PeakingBand{}](float x, bool b) mutable {
+                 return s.process(x, 0.05f, b ? 1.0f : 0.0f, 0.8f);
+             };
+         }},
+        {"LowShelf",
+         [] {
+             return [s = LowShelf{}](float x, bool b) mutable {
+                 return s.process(x, b ? 0.2f : 0.05f, 0.5f, 0.8f);
+             };
+         }},
+        {"HighShelf",
+         [] {
+             return [s = HighShelf{}](float x, bool b) mutable {
+                 return s.process(x, b ? 0.2f : 0.05f, 0.5f, 0.2f);
+             };
+         }},
+    };
+    const auto x = testsig::noise(400, 7);
+    for (const RefreshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto steady = c.make();
+        auto switched = c.make();
+        int firstDifference = -1;
+        for (int n = 0; n < 400; ++n) {
+            const float a = steady(x[n], false);
+            const float b = switched(x[n], n >= 10);
+            if (a != b && firstDifference < 0)
+                firstDifference = n;
+        }
+        // Calls 0 and 128 refresh: the 129th call (index 128) is the first to hear it.
+        EXPECT_EQ(firstDifference, 128);
+    }
+}
+
+TEST(BiquadSections, ButterworthHalvesEqualTheOwnerSetSections)
+{
+    const float K = frequencyTerm(0.1f);
+    BiquadLowPass lp;
+    BiquadHighPass hp;
+    lp.c = 1.0f / K;
+    hp.c = K;
+    ButterworthLowPass blp;
+    ButterworthHighPass bhp;
+    const auto x = testsig::noise(1000, 3);
+    for (int n = 0; n < 1000; ++n) {
+        // The term passed between refreshes is never used.
+        const bool refresh = n % kRefreshInterval == 0;
+        ASSERT_EQ(blp.process(x[n], refresh ? 1.0f / K : 123.0f), lp.process(x[n])) << n;
+        ASSERT_EQ(bhp.process(x[n], refresh ? K : 123.0f), hp.process(x[n])) << n;
+    }
+}
+
+TEST(BandSplit, ResidualIsTheSumOfTheTwoHalves)
+{
+    const float K = frequencyTerm(0.07f);
+    BandSplit notch, band;
+    notch.damping = band.damping = 0.5f;
+    BiquadLowPass lp;
+    BiquadHighPass hp;
+    lp.c = 1.0f / K;
+    hp.c = K;
+    lp.damping = hp.damping = 0.5f;
+    const auto x = testsig::noise(2000, 11);
+    for (int n = 0; n < 2000; ++n) {
+        const float halves = lp.process(x[n]) + hp.process(x[n]);
+        ASSERT_EQ(notch.processNotch(x[n], K), halves) << n;
+        ASSERT_EQ(band.process(x[n], K), x[n] - halves) << n;
+    }
+}
+
+TEST(BandSplit, UnityGainAtItsFrequency)
+{
+    const double hz = 3000.0;
+    const float K = frequencyTerm(normalised(hz));
+    BandSplit split;
+    const auto y = run([&](float x) { return split.process(x, K); }, testsig::sine(48000, hz, kRate));
+    EXPECT_NEAR(testsig::magnitudeAt(y, hz, kRate, 4800), 1.0, 1e-4);
+}
+
+TEST(BiquadSections, SilenceDecaysToExactZeros)
+{
+    const float K = frequencyTerm(0.01f);
+    BiquadHighPass hp;
+    BiquadLowPass lp;
+    BandSplit split;
+    hp.c = K;
+    lp.c = 1.0f / K;
+    hp.damping = lp.damping = split.damping = 0.1f; // long ringing
+    auto x = testsig::noise(2000, 5);
+    x.resize(200000, 0.0f);
+    std::vector<float> outs[3];
+    for (float v : x) {
+        outs[0].push_back(hp.process(v));
+        outs[1].push_back(lp.process(v));
+        outs[2].push_back(split.process(v, K));
+    }
+    for (const auto& y : outs) {
+        EXPECT_TRUE(testsig::noDenormals(y.data(), static_cast<int>(y.size())));
+        EXPECT_EQ(y.back(), 0.0f);
+    }
+    EXPECT_EQ(hp.x1 + hp.x2 + hp.y1 + hp.y2, 0.0f);
+    EXPECT_EQ(lp.y1, 0.0f);
+    EXPECT_EQ(lp.y2, 0.0f);
+    EXPECT_EQ(split.hy1 + split.hy2 + split.ly1 + split.ly2, 0.0f);
+}
+
+TEST(BiquadSections, SanitizeRecomputesNonFiniteCoefficients)
+{
+    // A NaN damping from the owner poisons the coefficients; once the owner writes a good
+    // value again, sanitize makes the next call refresh instead of waiting up to 127 calls.
+    BiquadHighPass poisoned, fresh;
+    poisoned.c = fresh.c = frequencyTerm(0.1f);
+    poisoned.damping = std::nanf("");
+    for (int n = 0; n < 5; ++n)
+        EXPECT_TRUE(std::isnan(poisoned.process(0.5f)));
+    poisoned.damping = kButterworthDamping;
+    poisoned.sanitize();
+    const auto x = testsig::noise(300, 23);
+    for (float v : x)
+        ASSERT_EQ(poisoned.process(v), fresh.process(v));
+}
+
+TEST(FrequencyTerm, InRangeFrequenciesAreUntouched)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0, 768000.0}) {
+        for (double hz : {10.0, 100.0, 1000.0, 15000.0, 18000.0, 20000.0}) {
+            const float f = normalised(hz, rate);
+            EXPECT_EQ(frequencyTerm(f), fpm::tan(f * 0.25f * 6.2831855f)) << hz << " Hz at " << rate;
+        }
+    }
+}
+
+TEST(FrequencyTerm, FrequenciesAtAndBeyondNyquistStayBelowThePole)
+{
+    const float top = fpm::tan(kMaxNormalisedFrequency * 0.25f * 6.2831855f);
+    const float bottom = fpm::tan(kMinNormalisedFrequency * 0.25f * 6.2831855f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float fNorm;
+        float K;
+    } cases[] = {{1.0f, top},     {1.3f, top},    {1.9999f, top},
+                 {2.5f, top},     {inf, top},     {0.0f, bottom},
+                 {-0.3f, bottom}, {-inf, bottom}, {std::nanf(""), bottom}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(frequencyTerm(c.fNorm), c.K) << c.fNorm;
+    }
+
+    // Resonant sections driven at such frequencies stay bounded: a 20 kHz cut at a host
+    // rate of 22.05 kHz, and a negative frequency from an out-of-range preset value.
+    for (float fNorm : {20000.0f / 11025.0f, 1.0f, -0.2f}) {
+        const float K = frequencyTerm(fNorm);
+        BiquadHighPass hp;
+        BiquadLowPass lp;
+        BandSplit split;
+        PeakingBand bell;
+        LowShelf shelf;
+        hp.c = K;
+        lp.c = 1.0f / K;
+        hp.damping = lp.damping = 0.0707f;
+        const auto x = testsig::noise(20000, 9);
+        double worst = 0.0;
+        for (float v : x) {
+            const float ys[] = {hp.process(v), lp.process(v), split.process(v, K),
+                                bell.process(v, fNorm, 1.0f, 1.0f), shelf.process(v, fNorm, 0.0f, 1.0f)};
+            for (float y : ys) {
+                ASSERT_TRUE(std::isfinite(y)) << fNorm;
+                worst = std::max(worst, static_cast<double>(std::fabs(y)));
+            }
+        }
+        EXPECT_LT(worst, 100.0) << fNorm;
+    }
+}
+
+TEST(FrequencyTerm, LowPassAboveNyquistPassesTheAudioBand)
+{
+    // 20 kHz requested at 32 kHz: the section sits just below Nyquist and leaves 1 kHz alone.
+    const float K = frequencyTerm(normalised(20000.0, 32000.0));
+    BiquadLowPass lp;
+    lp.c = 1.0f / K;
+    const auto h = impulseResponse([&](float x) { return lp.process(x); }, 4096);
+    EXPECT_NEAR(db(responseAt(h, 1000.0, 32000.0)), 0.0, 0.05);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Gate and compressor cores: static curves in dB, hold and release timings in samples,
+// and the time constants of the owners' coefficient law.
+#include "effects/dsp/dynamics.h"
+
+#include "response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace dsp;
+using dsptest::db;
+
+constexpr float kRate = 48000.0f;
+
+float fromDb(double dB)
+{
+    return static_cast<float>(std::pow(10.0, dB / 20.0));
+}
+
+// Runs a constant level through the block for a second and returns the last output.
+template <typename Block, typename... Args> float steadyOutput(Block& block, float amplitude, Args... args)
+{
+    float out = 0.0f;
+    for (int n = 0; n < 48000; ++n) {
+        float L = amplitude, R = -0.5f * amplitude;
+        block.process(L, R, args..., amplitude);
+        out = L;
+    }
+    return out;
+}
+
+TEST(GateEnvelope, StaticCurve)
+{
+    const struct {
+        double thresholdDb;
+        double floorGain;
+        double inDb;
+        double outDb; // -inf: exact silence
+    } cases[] = {
+        {-40.0, 0.0, -30.0, -30.0}, {-40.0, 0.0, -39.9, -39.9}, {-40.0, 0.0, -50.0, -INFINITY},
+        {-20.0, 0.0, 0.0, 0.0},     {-20.0, 0.1, -30.0, -50.0}, {-20.0, 0.5, -60.0, -66.0206},
+        {-20.0, 0.1, -10.0, -10.0},
+    };
+    for (const auto& c : cases) {
+        GateEnvelope gate;
+        gate.attack = timeCoefficient(1.0f, kRate);
+        gate.release = timeCoefficient(20.0f, kRate);
+        const float out =
+            steadyOutput(gate, fromDb(c.inDb), fromDb(c.thresholdDb), static_cast<float>(c.floorGain));
+        if (std::isinf(c.outDb)) {
+            EXPECT_EQ(out, 0.0f) << c.inDb;
+        } else {
+            EXPECT_NEAR(db(out), c.outDb, 1e-3) << c.inDb << " dB in, threshold " << c.thresholdDb;
+        }
+    }
+}
+
+TEST(GateEnvelope, LevelEqualToTheThresholdCountsAsBelow)
+{
+    GateEnvelope gate; // attack and release 0: the gain jumps to each target
+    float L = 0.5f, R = 0.5f;
+    gate.process(L, R, 0.5f, 0.25f, 0.5f);
+    EXPECT_EQ(L, 0.125f);
+    L = R = 0.5f;
+    gate.process(L, R, 0.5f, 0.25f, 0.50001f);
+    EXPECT_EQ(L, 0.5f);
+}
+
+TEST(GateEnvelope, HoldsForTheGivenSamplesThenReleases)
+{
+    const struct {
+        float holdSamples;
+        int heldFrames;
+    } cases[] = {{0.0f, 0}, {1.0f, 1}, {2.5f, 3}, {12000.0f, 12000}};
+    for (const auto& c : cases) {
+        GateEnvelope gate;
+        gate.release = 0.5f;
+        gate.holdSamples = c.holdSamples;
+        float L = 1.0f, R = 1.0f;
+        gate.process(L, R, 0.1f, 0.0f, 1.0f); // open: the gain jumps to 1
+        int held = 0;
+        for (;; ++held) {
+            L = R = 1.0f;
+            gate.process(L, R, 0.1f, 0.0f, 0.0f);
+            if (L != 1.0f)
+                break;
+        }
+        EXPECT_EQ(held, c.heldFrames) << c.holdSamples;
+        EXPECT_EQ(L, 0.5f); // the first release step halves the gain
+    }
+}
+
+TEST(GateEnvelope, AnAttackStepRestartsTheHold)
+{
+    GateEnvelope gate;
+    gate.attack = 0.5f;
+    gate.release = 0.5f;
+    gate.holdSamples = 10.0f;
+    float L = 1.0f, R = 1.0f;
+    gate.process(L, R, 0.1f, 0.0f, 1.0f); // half open
+    for (int n = 0; n < 6; ++n)
+        gate.process(L, R, 0.1f, 0.0f, 0.0f); // six frames of the hold
+    gate.process(L, R, 0.1f, 0.0f, 1.0f);     // an attack step: the count starts again
+    const float opened = gate.state;
+    int held = 0;
+    for (; held < 100; ++held) {
+        gate.process(L, R, 0.1f, 0.0f, 0.0f);
+        if (gate.state != opened)
+            break;
+    }
+    EXPECT_EQ(held, 10);
+}
+
+TEST(GateEnvelope, ReleaseAndAttackFollowTheirTimeConstants)
+{
+    // coefficient = exp(-1000/(t*fs)): after t ms the remaining distance is 1/e.
+    GateEnvelope gate;
+    gate.attack = timeCoefficient(5.0f, kRate);   // 240 samples
+    gate.release = timeCoefficient(50.0f, kRate); // 2400 samples
+    float L = 1.0f, R = 1.0f;
+    for (int n = 0; n < 240; ++n) {
+        L = R = 1.0f;
+        gate.process(L, R, 0.1f, 0.0f, 1.0f);
+    }
+    EXPECT_NEAR(L, 1.0 - std::exp(-1.0), 1e-4);
+    for (int n = 0; n < 48000; ++n)
+        gate.process(L, R, 0.1f, 0.0f, 1.0f);
+    for (int n = 0; n < 2400; ++n) {
+        L = R = 1.0f;
+        gate.process(L, R, 0.1f, 0.0f, 0.0f);
+    }
+    EXPECT_NEAR(L, std::exp(-1.0), 1e-4);
+}
+
+TEST(CompressorGain, StaticCurve)
+{
+    const struct {
+        double thresholdDb;
+        double slope;
+        double inDb;
+        double outDb;
+    } cases[] = {
+        {-20.0, 0.25, -30.0, -30.0}, {-20.0, 0.25, -20.0, -20.0}, {-20.0, 0.25, -10.0, -17.5},
+        {-20.0, 0.25, 0.0, -15.0},   {-20.0, 0.25, 6.0, -13.5},   {0.0, 0.1, 10.0, 1.0},
+        {-40.0, 0.5, -4.0, -22.0},   {-40.0, 1.0, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        CompressorGain comp;
+        comp.attack = timeCoefficient(1.0f, kRate);
+        comp.release = timeCoefficient(50.0f, kRate);
+        const float out = steadyOutput(comp, fromDb(c.inDb), static_cast<float>(c.thresholdDb),
+                                       static_cast<float>(c.slope));
+        EXPECT_NEAR(db(out), c.outDb, 1e-3)
+            << c.inDb << " dB in, threshold " << c.thresholdDb << " slope " << c.slope;
+    }
+}
+
+TEST(CompressorGain, NoReductionIsExactlyUnity)
+{
+    CompressorGain comp;
+    float L = 4.0f, R = 4.0f;
+    EXPECT_EQ(comp.process(L, R, -40.0f, 1.0f, 4.0f), 1.0f); // slope 1
+    EXPECT_EQ(L, 4.0f);
+    CompressorGain quiet;
+    L = R = 0.0f;
+    EXPECT_EQ(quiet.process(L, R, -40.0f, 0.1f, 0.0f), 1.0f); // silence: about -500 dB
+    EXPECT_EQ(quiet.state, kFollowerOffset);
+}
+
+TEST(CompressorGain, AttackGovernsRisingReductionAndReleaseFallingReduction)
+{
+    CompressorGain comp;
+    comp.attack = timeCoefficient(10.0f, kRate);   // 480 samples
+    comp.release = timeCoefficient(100.0f, kRate); // 4800 samples
+    float L = 1.0f, R = 1.0f;
+    for (int n = 0; n < 480; ++n)
+        comp.process(L, R, -20.0f, 0.5f, 1.0f);
+    EXPECT_NEAR(comp.state, 20.0 * (1.0 - std::exp(-1.0)), 1e-3);
+    for (int n = 0; n < 48000; ++n)
+        comp.process(L, R, -20.0f, 0.5f, 1.0f);
+    for (int n = 0; n < 4800; ++n)
+        comp.process(L, R, -20.0f, 0.5f, 0.01f);
+    EXPECT_NEAR(comp.state, 20.0 * std::exp(-1.0), 1e-3);
+}
+
+TEST(DynamicsLaws, ConversionsAndHoldLength)
+{
+    EXPECT_NEAR(dbToLinear(-6.0206f), 0.5f, 1e-6f);
+    EXPECT_NEAR(linearToDb(0.1f), -20.0f, 1e-5f);
+    EXPECT_EQ(dbToLinear(0.0f), 1.0f);
+    EXPECT_EQ(holdLength(250.0f, 48000.0f), 12000.0f);
+    EXPECT_FLOAT_EQ(timeCoefficient(50.0f, 48000.0f), static_cast<float>(std::exp(-1.0 / 2400.0)));
+}
+
+} // namespace

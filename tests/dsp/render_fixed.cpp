@@ -1,0 +1,146 @@
+// Runs every shared effect block through fixed set-ups (frequency sweeps past Nyquist,
+// moving thresholds, two limiter rates, a moving crossover) and writes the samples as raw
+// bytes. The Linux and Windows builds must write identical files.
+#include "effects/dsp/biquad.h"
+#include "effects/dsp/crossover.h"
+#include "effects/dsp/dynamics.h"
+#include "effects/dsp/eq_bands.h"
+#include "effects/dsp/limiter.h"
+#include "render_dump.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dsp;
+
+constexpr int kFrames = 8192;
+
+// Input built from exact arithmetic only (no library maths), so both builds feed the
+// blocks the same bits: noise under a triangular level swing from silence to +6 dB.
+struct Input {
+    std::vector<float> left, right;
+    Input() : left(kFrames), right(kFrames)
+    {
+        uint32_t s = 12345;
+        for (int n = 0; n < kFrames; ++n) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            const float u = static_cast<float>(s / 4294967295.0 * 2.0 - 1.0);
+            const int phase = n % 2048;
+            const float swing = static_cast<float>(phase < 1024 ? phase : 2048 - phase) / 512.0f;
+            left[n] = u * swing;
+            right[n] = -0.6f * u * swing + 0.001f * swing;
+        }
+    }
+};
+
+// 0 at the first frame to 1 at the last.
+float ramp(int n)
+{
+    return static_cast<float>(n) / static_cast<float>(kFrames - 1);
+}
+
+struct Setup {
+    std::string name;
+    std::function<void(int n, float& L, float& R)> frame;
+};
+
+template <typename Block> std::shared_ptr<Block> make()
+{
+    return std::make_shared<Block>();
+}
+
+std::vector<Setup> setups()
+{
+    std::vector<Setup> s;
+    s.push_back({"high-pass and low-pass sweep past Nyquist",
+                 [hp = make<BiquadHighPass>(), lp = make<BiquadLowPass>()](int n, float& L, float& R) {
+                     const float K = frequencyTerm(0.0005f + 1.3f * ramp(n));
+                     hp->c = K;
+                     hp->damping = 0.3f;
+                     lp->c = 1.0f / K;
+                     lp->damping = 1.2f - ramp(n);
+                     L = hp->process(L);
+                     R = lp->process(R);
+                 }});
+    s.push_back({"band split and notch sweep",
+                 [a = make<BandSplit>(), b = make<BandSplit>()](int n, float& L, float& R) {
+                     const float K = frequencyTerm(0.9f - 0.88f * ramp(n));
+                     a->damping = 0.7f;
+                     L = a->process(L, K);
+                     R = b->processNotch(R, K);
+                 }});
+    s.push_back({"bells", [l = make<PeakingBand>(), r = make<PeakingBand>()](int n, float& L, float& R) {
+                     L = l->process(L, 0.01f + 0.9f * ramp(n), ramp(n), 1.0f - ramp(n));
+                     R = r->process(R, 0.3f, 1.0f - ramp(n), ramp(n));
+                 }});
+    s.push_back({"shelves", [l = make<LowShelf>(), h = make<HighShelf>()](int n, float& L, float& R) {
+                     L = l->process(L, 0.002f + 0.1f * ramp(n), ramp(n), 1.0f - ramp(n));
+                     R = h->process(R, 0.9f - 0.5f * ramp(n), 1.0f - ramp(n), ramp(n));
+                 }});
+    s.push_back({"gate", [g = make<GateEnvelope>()](int n, float& L, float& R) {
+                     g->attack = timeCoefficient(0.1f + 20.0f * ramp(n), 44100.0f);
+                     g->holdSamples = holdLength(3.3f, 44100.0f);
+                     g->release = timeCoefficient(50.0f, 44100.0f);
+                     const float level = L > -L ? L : -L;
+                     g->process(L, R, dbToLinear(-30.0f + 25.0f * ramp(n)), 0.05f, level);
+                 }});
+    s.push_back({"compressor", [c = make<CompressorGain>()](int n, float& L, float& R) {
+                     c->attack = timeCoefficient(2.0f, 96000.0f);
+                     c->release = timeCoefficient(80.0f, 96000.0f);
+                     const float level = (L > -L ? L : -L) + (R > -R ? R : -R);
+                     const float gain = c->process(L, R, -35.0f * ramp(n), 1.0f - 0.9f * ramp(n), level);
+                     R = R + gain * 1e-3f;
+                 }});
+    for (float rate : {44100.0f, 96000.0f}) {
+        auto limiter = make<LookaheadLimiter>();
+        limiter->setSampleRate(rate);
+        s.push_back({"limiter at " + std::to_string(static_cast<int>(rate)),
+                     [limiter, rate](int n, float& L, float& R) {
+                         limiter->release = limiterCoefficient(50.0f + 950.0f * ramp(n), rate);
+                         const float gain =
+                             limiter->process(L, R, 0.1f + 0.8f * ramp(n), 0.5f, n % 3000 > 2500);
+                         L = L + gain * 1e-3f;
+                     }});
+    }
+    s.push_back({"crossover", [x = make<ThreeBandCrossover>()](int n, float& L, float& R) {
+                     x->setFrequencies(0.5f - 0.45f * ramp(n), 0.01f + 0.6f * ramp(n));
+                     CrossoverBands b;
+                     b.lowL = L;
+                     b.lowR = R;
+                     x->process(b);
+                     L = b.lowL + 2.0f * b.midL + 0.5f * b.highL;
+                     R = 0.25f * b.lowR + b.midR + 3.0f * b.highR;
+                 }});
+    return s;
+}
+
+std::vector<float> render(const Setup& setup)
+{
+    static const Input input;
+    std::vector<float> out;
+    out.reserve(kFrames * 2);
+    for (int n = 0; n < kFrames; ++n) {
+        float L = input.left[n], R = input.right[n];
+        setup.frame(n, L, R);
+        out.push_back(L);
+        out.push_back(R);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<testsupport::DumpCase> cases;
+    for (const Setup& setup : setups())
+        cases.push_back({setup.name, [setup] { return testsupport::asBytes(render(setup)); }});
+    return testsupport::renderDumpMain(argc, argv, cases);
+}

@@ -347,6 +347,18 @@ const gfx::Surface* IGraphics::RenderNow()
     return &w->surface();
 }
 
+bool IGraphics::Snapshot(int& width, int& height, int& stride, const uint32_t*& pixels)
+{
+    const gfx::Surface* frame = RenderNow();
+    if (frame == nullptr || frame->empty())
+        return false;
+    width = frame->width();
+    height = frame->height();
+    stride = frame->stride();
+    pixels = frame->data();
+    return true;
+}
+
 void IGraphics::paint(gfx::Canvas& canvas, gfx::Rect dirty)
 {
     canvas_ = &canvas;

@@ -88,6 +88,8 @@ public:
     int Height() const override { return height_; }
     // Any thread: the value is stored, the controls take it at the next frame.
     void SetParameterFromPlug(int index, double normalized) override;
+    // A whole frame painted now (RenderNow); false without a window.
+    bool Snapshot(int& width, int& height, int& stride, const uint32_t*& pixels) override;
 
     // ---- controls ----
     // Sets the size and deletes every control (and ends a text entry in progress).

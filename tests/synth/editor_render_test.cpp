@@ -6,6 +6,7 @@
 #include "gfx/png.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -97,6 +98,33 @@ TEST_F(EditorTest, RenderedEditorMatchesTheReference)
     EXPECT_LE(share, kMaxDifferentShare) << "largest channel difference " << worst;
     if (share > kMaxDifferentShare)
         gfx::savePngFile(*frame, "editor_actual.png");
+}
+
+TEST_F(EditorTest, VsthostWritesWhatTheEditorShows)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(SYNTH_TEST_OUT);
+    const std::string out = (fs::path(SYNTH_TEST_OUT) / "vsthost_editor.png").string();
+    fs::remove(out);
+    const std::string command = std::string("'") + VSTHOST_PATH + "' editor '" + HALVORIK_PLUGIN + "' -o '" +
+                                out + "' --param 4=0.9 --param 29=0.4 --param 13=1 --idle 2 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    gfx::Surface written;
+    ASSERT_TRUE(gfx::loadPngFile(out, written));
+
+    // The same state here: the entry names the programs a bank left empty.
+    if (!plug->GetProgram(0)->initialised)
+        plug->ModifyCurrentPreset("Empty");
+    AEffect* e = plug->GetAEffect();
+    for (const auto& [index, value] : {std::pair{4, 0.9f}, {29, 0.4f}, {13, 1.0f}})
+        e->setParameter(e, index, value);
+    const gfx::Surface* shown = gui->RenderNow();
+    ASSERT_NE(shown, nullptr);
+    if (!(written == *shown)) {
+        const std::string here = (fs::path(SYNTH_TEST_OUT) / "vsthost_editor_expected.png").string();
+        gfx::savePngFile(*shown, here);
+        ADD_FAILURE() << out << " differs from the editor drawn here, " << here;
+    }
 }
 #endif
 

@@ -241,6 +241,18 @@ TEST_F(SkinTest, RebuildTakesTheSkinSizeKeepsPositionsAndShowsTheValues)
     EXPECT_EQ(plug->presetMenuControl, gui->GetControl(1));
 }
 
+TEST_F(SkinTest, SkinTooShortForItsFramesLeavesItsControlsEmpty)
+{
+    // 10 rows for 64 frames: frames of no height, drawn as nothing and never hit.
+    plug->skinPaths[synth::kBitmapSlider] = Png("slider.png", 40, 10, gfx::Color(0, 200, 0));
+    plug->BuildEditor();
+    EXPECT_TRUE(RectOf(49).empty());
+    const double before = Value(49);
+    Drag(780, 300, -50);
+    EXPECT_EQ(Value(49), before);
+    EXPECT_NE(gui->RenderNow(), nullptr);
+}
+
 TEST_F(EditorTest, HostValuesReachTheControlsAtTheNextFrameFromAnyThread)
 {
     AEffect* e = plug->GetAEffect();

@@ -3,6 +3,7 @@
 #include "synth/halvorik.h"
 
 #include "iplug/icontrol.h"
+#include "os/resources.h"
 #include "synth/engine/params.h"
 #include "synth/parameter_table.h"
 
@@ -45,9 +46,20 @@ void Halvorik::DefineParameters()
 
 void Halvorik::LoadInitialBank()
 {
+    loadingInitialBank = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loadingInitialBank};
+    if (LoadBankFile(startupBankPath))
+        return;
     // A startup bank that cannot be loaded is forgotten in memory (the INI file keeps it).
     startupBankPath.clear();
-    ApplyAllParameters();
+    const os::ResourceData factory = os::findResource(kFactoryBankType, kFactoryBankName);
+    if (factory)
+        ParseFactoryBank(factory.data, factory.size);
+    else
+        ApplyAllParameters(); // a build without the bank: the defaults, applied
 }
 
 void Halvorik::ResetEngine()

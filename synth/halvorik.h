@@ -53,6 +53,10 @@ public:
     // the engine; the entry then names every program "Empty".
     void LoadInitialBank();
 
+    // The built-in factory bank: a float-form bank of 64 programs.
+    static constexpr const char* kFactoryBankType = "PROGDATA";
+    static constexpr const char* kFactoryBankName = "PROGINIT";
+
     // ---- engine ----
     VoiceContext context;
     Voice voices[kVoices];

@@ -27,8 +27,6 @@ constexpr iplug::PlugIdentity kIdentity = [] {
     return id;
 }();
 
-constexpr size_t kMaxIniPathLength = 1024;
-
 } // namespace
 
 Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
@@ -36,31 +34,21 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
     for (int32_t c = 0; c < kMaxOutputs; ++c)
         SetOutputLabel(c, kOutputLabel);
     controllerMap.fill(-1);
-    auto gui = std::make_unique<iplug::IGraphicsWin>(this, kEditorWidth, kEditorHeight, kEditorFps);
-    editor = gui.get();
-    AttachEditor(std::move(gui));
+    AttachEditor(std::make_unique<iplug::IGraphicsWin>(this, kEditorWidth, kEditorHeight, kEditorFps));
+    // Neither path is cut to a fixed length: a cut path would name another file.
     pluginFolder = os::folderWithSeparator(os::modulePathA());
-    iniPath = (pluginFolder + "halvorik.ini").substr(0, kMaxIniPathLength);
+    iniPath = pluginFolder + "halvorik.ini";
     ReadConfiguration();
     clipboard.sourceIndex = -1;
 }
 
 Synth::~Synth() = default;
 
-int32_t Synth::ReadConfiguration()
+void Synth::OnEditorAttached()
 {
-    // Without an INI file every setting keeps its default: no startup bank, the
-    // built-in look ("default" names no skin file), no controller mapped.
-    constexpr int32_t kNoFile = 11;
-    startupBankPath.clear();
-    for (int32_t i = 0; i < kSkinBitmaps; ++i)
-        skinPaths[static_cast<size_t>(i)] = i == 12 ? "" : "default"; // bitmap 12 has no key
-    return os::pathExists(iniPath) ? 0 : kNoFile;
-}
-
-void Synth::DoMenuCommand(int32_t code)
-{
-    (void)code; // the commands arrive with the program files and the configuration
+    iplug::IPlugVST::OnEditorAttached();
+    editor = dynamic_cast<iplug::IGraphicsWin*>(GetEditor());
+    presetMenuControl = nullptr;
 }
 
 void Synth::ResetEngine()

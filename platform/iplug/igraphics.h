@@ -188,6 +188,8 @@ public:
 
     bool OpenWindow(void* parentWindow) override;
     void CloseWindow() override;
+    // The native child window while open; null when closed or drawing in memory.
+    void* NativeWindow() const override { return window_ ? window_->nativeHandle() : nullptr; }
     gfx::Window* GetWindow() const override { return window_.get(); }
 
 private:

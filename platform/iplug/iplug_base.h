@@ -78,6 +78,9 @@ public:
     // `stride` pixels apart, valid until the next call into the plug-in. False when
     // the editor is closed or cannot tell.
     virtual bool Snapshot(int& width, int& height, int& stride, const uint32_t*& pixels) { return false; }
+    // The editor's own native window while it is open (it owns the plug-in's dialogs
+    // and message boxes); null while the editor is closed.
+    virtual void* NativeWindow() const { return nullptr; }
 };
 
 class IPlugBase

@@ -5,18 +5,18 @@
 #include "os/ui.h"
 #include "synth/editor/editor_layout.h"
 #include "synth/halvorik.h"
+#include "synth/menu_commands.h"
+#include "synth/update_check.h"
 
 #include <cstdio>
 
 namespace synth {
 
-const char* const kMakerWebSite = "http://www.tarnwickmusic.com/";
-const char* const kMakerWebSiteItem = "Visit www.tarnwickmusic.com";
+const char* const kMakerWebSiteItem = "Visit Tarnwick Music Online";
 
 namespace {
 
 constexpr int32_t kNoIniFile = 11;
-constexpr std::size_t kMaxQuestionLength = 1024;
 constexpr int kProgramsPerSubmenu = 16;
 constexpr int kSettingsSyncRate = 56;
 constexpr int kSettingsBendRange = 3;
@@ -67,25 +67,26 @@ void ITWOptionMenu::OnMouseDown(int, int, const iplug::IMouseMod&)
         return;
     {
         os::ScopedLock hold(synth_->Lock());
-        menu_[kPasteProgram].enabled = !synth_->clipboard.state.Empty();
+        menu_[kMenuPasteProgram].enabled = !synth_->clipboard.state.Empty();
         const bool startupBank = !synth_->startupBankPath.empty();
-        menu_[kLoadStartupBank].enabled = startupBank;
-        menu_[kUnselectStartupBank].enabled = startupBank;
+        menu_[kMenuLoadStartupBank].enabled = startupBank;
+        menu_[kMenuUnselectStartupBank].enabled = startupBank;
     }
     const gfx::MenuChoice choice = graphics_->CreatePopupMenu(menu_, rect_);
     if (!choice.chosen())
         return;
-    const int code = choice.path.size() > 1 ? choice.path[1] + kCheckForUpdate : choice.path[0];
+    // The "Go Online..." submenu's items follow the top menu's numbers.
+    const int code = choice.path.size() > 1 ? choice.path[1] + kMenuCheckForUpdate : choice.path[0];
     switch (code) {
-    case 3:
-    case 8:
-    case 14:
+    case kMenuSeparator1:
+    case kMenuSeparator2:
+    case kMenuSeparator3:
         break;
-    case kReloadConfiguration:
+    case kMenuReloadConfiguration:
         ReloadConfiguration();
         break;
-    case kOpenWebSite:
-        graphics_->OpenURL(kMakerWebSite);
+    case kMenuVisitWebSite:
+        graphics_->OpenURL(update::WebSiteUrl());
         break;
     default:
         synth_->DoMenuCommand(code);

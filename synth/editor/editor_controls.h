@@ -10,31 +10,13 @@ namespace synth {
 
 class Halvorik;
 
-// The maker's web site, opened by the option menu's "Go Online..." submenu.
-extern const char* const kMakerWebSite;
+// The option menu's item that opens the maker's web site (update::WebSiteUrl).
 extern const char* const kMakerWebSiteItem;
 
 // Program clipboard, files, configuration, startup bank and the online items.
 class ITWOptionMenu : public iplug::IControl
 {
 public:
-    enum Item : int {
-        kCopyProgram = 0,
-        kPasteProgram = 1,
-        kInitProgram = 2,
-        kLoadProgram = 4,
-        kSaveProgram = 5,
-        kLoadBank = 6,
-        kSaveBank = 7,
-        kReloadConfiguration = 9,
-        kSaveConfiguration = 10,
-        kSelectStartupBank = 11,
-        kLoadStartupBank = 12,
-        kUnselectStartupBank = 13,
-        kCheckForUpdate = 15,
-        kOpenWebSite = 16,
-    };
-
     ITWOptionMenu(Halvorik* plug, const gfx::Rect& rect);
     void OnMouseDown(int x, int y, const iplug::IMouseMod& mod) override;
     void Draw(iplug::IGraphics& graphics) override;

@@ -4,6 +4,7 @@
 #include "host_runner.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -79,12 +80,20 @@ TEST_F(SynthHost, RendersAPhraseInBothPrecisions)
 
 TEST_F(SynthHost, ChunksInFiles)
 {
+    // The size of a bank chunk follows the names of the factory programs: 64 programs,
+    // each a name, a flag and a 480-byte state, behind the 8-byte header.
+    auto bankBytes = [](const std::string& out) {
+        const size_t at = out.find("bank chunk: ");
+        return at == std::string::npos ? 0L : std::strtol(out.c_str() + at + 12, nullptr, 10);
+    };
     RunResult r = ok("chunk get " + plugin() + " " + path("bank.bin") + " --program 3 --param Volume=0.8");
-    EXPECT_NE(r.out.find("bank chunk: 31368 bytes"), std::string::npos) << r.out;
+    const long plain = bankBytes(r.out);
+    EXPECT_GT(plain, 8 + 64 * (4 + 1 + 480)) << r.out;
+    EXPECT_EQ(static_cast<long>(readText(path("bank.bin")).size()), plain);
     // A host with the vendor callbacks keeps the current program behind the bank.
     const std::string vendor = " --can-do NIMKPIVendorSpecificCallbacks";
     r = ok("chunk get " + plugin() + " " + path("vendor.bin") + " --program 3 --param Volume=0.8" + vendor);
-    EXPECT_NE(r.out.find("bank chunk: 31372 bytes"), std::string::npos) << r.out;
+    EXPECT_EQ(bankBytes(r.out), plain + 4) << r.out;
     r = ok("chunk set " + plugin() + " " + path("vendor.bin") + vendor);
     EXPECT_NE(r.out.find("effSetChunk answered 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("program:        3"), std::string::npos) << r.out;

@@ -5,6 +5,7 @@
 
 #include "synth/editor/editor_controls.h"
 #include "synth/parameter_table.h"
+#include "synth/update_check.h"
 
 #include <string>
 
@@ -160,7 +161,7 @@ TEST_F(EditorTest, ProgramPopupListsTheBankAndSelects)
     }
     EXPECT_EQ((*menu[0].submenu)[0].text, "00: A name far longer than the t");
     EXPECT_TRUE((*menu[0].submenu)[0].checked);
-    EXPECT_EQ((*menu[3].submenu)[15].text, "63: empty");
+    EXPECT_EQ((*menu[3].submenu)[15].text, ("63: " + plug->ProgramName(63)).substr(0, 32));
     EXPECT_FALSE((*menu[3].submenu)[15].checked);
     // The popup opens under the display.
     EXPECT_EQ(user.shownMenus[0].at, (gfx::Point{822, 62}));
@@ -176,12 +177,12 @@ TEST_F(EditorTest, ProgramPopupListsTheBankAndSelects)
 
 TEST_F(EditorTest, RenamingKeepsWhatTheStoreHoldsAndShowsItsStart)
 {
-    const std::string typed(300, 'x');
-    user.textEntries.push_back(typed.substr(0, 40) + std::string(260, 'y'));
+    const std::string before = plug->ProgramName(0);
+    user.textEntries.push_back(std::string(40, 'x') + std::string(260, 'y'));
     Click(synth::kProgramNameBox);
     ASSERT_EQ(user.textRequests.size(), 1u);
     EXPECT_EQ(user.textRequests[0].box, synth::kProgramNameBox);
-    EXPECT_EQ(user.textRequests[0].text, "empty");
+    EXPECT_EQ(user.textRequests[0].text, before);
     EXPECT_EQ(user.textRequests[0].font.family, "OCR A Extended");
     EXPECT_EQ(plug->ProgramName(0).size(), 255u);
     EXPECT_EQ(plug->ProgramName(0).substr(0, 41), std::string(40, 'x') + "y");
@@ -302,7 +303,7 @@ TEST_F(EditorTest, OptionMenuOffersPasteAndStartupBankOnlyWhenThereIsOne)
     user.menuChoices.push_back(Choose({15, 1}));
     Click(r);
     ASSERT_EQ(ui.calls(testsupport::UiCall::Kind::openUrl).size(), 1u);
-    EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::openUrl)[0].url, synth::kMakerWebSite);
+    EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::openUrl)[0].url, synth::update::WebSiteUrl());
 }
 
 TEST_F(EditorTest, ReloadConfigurationRebuildsOnlyAfterTheClickHasBeenHandled)

@@ -76,6 +76,8 @@ protected:
         gui = plug->editor;
         ASSERT_NE(gui, nullptr);
         ASSERT_TRUE(gui->OpenWindow(nullptr));
+        // Every parameter at its default, whichever program the factory bank starts with.
+        plug->InitProgram();
         Frame();
         HostLog() = {};
     }

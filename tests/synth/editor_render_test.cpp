@@ -112,13 +112,13 @@ TEST_F(EditorTest, VsthostWritesWhatTheEditorShows)
     gfx::Surface written;
     ASSERT_TRUE(gfx::loadPngFile(out, written));
 
-    // The same state here: the entry names the programs a bank left empty.
-    if (!plug->GetProgram(0)->initialised)
-        plug->ModifyCurrentPreset("Empty");
-    AEffect* e = plug->GetAEffect();
+    // The same here: a new instance with the factory bank, the same parameters.
+    synth::Halvorik fresh(&synthtest::EditorHost);
+    ASSERT_TRUE(fresh.editor->OpenWindow(nullptr));
+    AEffect* e = fresh.GetAEffect();
     for (const auto& [index, value] : {std::pair{4, 0.9f}, {29, 0.4f}, {13, 1.0f}})
         e->setParameter(e, index, value);
-    const gfx::Surface* shown = gui->RenderNow();
+    const gfx::Surface* shown = fresh.editor->RenderNow();
     ASSERT_NE(shown, nullptr);
     if (!(written == *shown)) {
         const std::string here = (fs::path(SYNTH_TEST_OUT) / "vsthost_editor_expected.png").string();

@@ -3,8 +3,10 @@
 // display requests recorded) and plays MIDI through the process entries.
 #pragma once
 
+#include "iplug/iplug_base.h"
 #include "os/library.h"
 #include "os/paths.h"
+#include "synth/parameter_table.h"
 #include "vst2_abi.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +91,40 @@ inline VstPluginMainProc LoadEntry()
     return entry;
 }
 
+// The programs an instance starts with in a test.
+enum class StartBank {
+    Defaults, // 64 programs named "Empty" holding every parameter's default
+    Factory,  // the factory bank the plug-in loads itself
+};
+
+// The bank chunk of 64 programs named "Empty" that hold every parameter's default.
+inline std::vector<unsigned char> DefaultBankChunk()
+{
+    iplug::PlugIdentity identity;
+    identity.numParams = 60;
+    identity.numPrograms = 64;
+    iplug::IPlugBase table(identity);
+    synth::DefineParameterTable(table);
+    iplug::ByteBuffer state;
+    table.SerializeParams(state);
+    iplug::ByteBuffer chunk;
+    iplug::IPlugBase::WriteChunkHeader(chunk);
+    for (int i = 0; i < identity.numPrograms; ++i) {
+        chunk.PutString("Empty");
+        chunk.PutFlag(true);
+        chunk.PutBytes(state.Data(), state.Size());
+    }
+    return std::vector<unsigned char>(chunk.Data(), chunk.Data() + chunk.Size());
+}
+
 class PluginHost
 {
 public:
     // Creates an instance through VSTPluginMain and opens it (effOpen), as a host does.
-    explicit PluginHost(bool vendorCallbacks = false, bool open = true) : vendorCallbacks_(vendorCallbacks)
+    // Unless the factory bank is asked for, the programs are then replaced by the
+    // defaults, which is what the protocol and sound tests start from.
+    explicit PluginHost(bool vendorCallbacks = false, bool open = true, StartBank bank = StartBank::Defaults)
+        : vendorCallbacks_(vendorCallbacks)
     {
         VstPluginMainProc entry = LoadEntry();
         if (entry == nullptr)
@@ -106,6 +137,10 @@ public:
             return;
         }
         Hosts()[effect] = this;
+        if (bank == StartBank::Defaults) {
+            std::vector<unsigned char> chunk = DefaultBankChunk();
+            Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+        }
         if (open)
             Dispatch(effOpen);
     }

@@ -306,6 +306,49 @@ TEST_F(EditorTest, OptionMenuOffersPasteAndStartupBankOnlyWhenThereIsOne)
     EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::openUrl)[0].url, synth::update::WebSiteUrl());
 }
 
+TEST_F(EditorTest, OptionMenuChoicesRunTheirCommands)
+{
+    const gfx::Rect r = RectOf(synth::kTagOptionMenu);
+    plug->SelectProgram(5);
+    user.menuChoices.push_back(Choose({0}));
+    Click(r);
+    EXPECT_EQ(plug->clipboard.sourceIndex, 5);
+    EXPECT_TRUE(ui.calls().empty()); // copying asks nothing
+
+    // Commands that ask first: the question tells which one ran.
+    const struct {
+        std::vector<int> path;
+        const char* caption;
+    } asking[] = {{{1}, "Paste Program"},
+                  {{2}, "Initialize Program"},
+                  {{10}, "Save Configuration"},
+                  {{13}, "Unselect Startup Bank"}};
+    plug->startupBankPath = "bank.fxb";
+    for (const auto& c : asking) {
+        SCOPED_TRACE(c.caption);
+        ui.clearCalls();
+        user.menuChoices.push_back(Choose(c.path));
+        Click(r);
+        const auto boxes = ui.calls(testsupport::UiCall::Kind::messageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, c.caption);
+    }
+    EXPECT_EQ(plug->startupBankPath, "bank.fxb"); // every answer was No
+
+    // The submenu's first item asks the maker's server.
+    ui.clearCalls();
+    os::HttpResult reply;
+    reply.ok = true;
+    reply.status = 200;
+    reply.body = "1204";
+    ui.answerHttp(reply);
+    user.menuChoices.push_back(Choose({15, 0}));
+    Click(r);
+    EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::httpGet).size(), 1u);
+    ASSERT_EQ(ui.calls(testsupport::UiCall::Kind::messageBox).size(), 1u);
+    EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::messageBox)[0].text, "Your version is up to date.");
+}
+
 TEST_F(EditorTest, ReloadConfigurationRebuildsOnlyAfterTheClickHasBeenHandled)
 {
     for (const int answer : {os::kIdNo, os::kIdYes}) {

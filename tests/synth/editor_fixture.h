@@ -5,6 +5,7 @@
 
 #include "gfx/window.h"
 #include "iplug/icontrol.h"
+#include "os/paths.h"
 #include "scripted_ui.h"
 #include "synth/editor/editor_layout.h"
 #include "synth/halvorik.h"
@@ -76,6 +77,9 @@ protected:
         gui = plug->editor;
         ASSERT_NE(gui, nullptr);
         ASSERT_TRUE(gui->OpenWindow(nullptr));
+        // No INI file unless a test writes one.
+        plug->iniPath =
+            os::joinPath(os::joinPath(os::folderOf(os::modulePathA()), "no such folder"), "halvorik.ini");
         // Every parameter at its default, whichever program the factory bank starts with.
         plug->InitProgram();
         Frame();

@@ -241,6 +241,31 @@ TEST_F(SkinTest, RebuildTakesTheSkinSizeKeepsPositionsAndShowsTheValues)
     EXPECT_EQ(plug->presetMenuControl, gui->GetControl(1));
 }
 
+TEST_F(SkinTest, ReloadConfigurationTakesTheEditedSkin)
+{
+    plug->iniPath = (folder / "halvorik.ini").string();
+    const std::string knob = Png("knob.png", 50, 50 * 64, gfx::Color(200, 0, 0));
+    std::ofstream(plug->iniPath) << "[Editor]\nBitmap_Knob1=" << knob << "\n";
+    plug->GetParam(4)->SetNormalized(0.8);
+    user.menuChoices.push_back(gfx::MenuChoice{{9}});
+    ui.answerMessageBox(os::kIdYes);
+    Click(RectOf(synth::kTagOptionMenu));
+    EXPECT_EQ(plug->skinPaths[synth::kBitmapKnobBig], knob);
+    Frame();
+    EXPECT_EQ(RectOf(4), gfx::Rect(678, 247, 728, 297));
+    EXPECT_DOUBLE_EQ(Control(4)->GetValue(), 0.8);
+    EXPECT_EQ(ui.calls(testsupport::UiCall::Kind::messageBox).size(), 1u); // the file exists
+
+    // Answering No rebuilds with the configuration in memory.
+    std::ofstream(plug->iniPath) << "[Editor]\nBitmap_Knob1=default\n";
+    user.menuChoices.push_back(gfx::MenuChoice{{9}});
+    ui.answerMessageBox(os::kIdNo);
+    Click(RectOf(synth::kTagOptionMenu));
+    Frame();
+    EXPECT_EQ(plug->skinPaths[synth::kBitmapKnobBig], knob);
+    EXPECT_EQ(RectOf(4), gfx::Rect(678, 247, 728, 297));
+}
+
 TEST_F(SkinTest, SkinTooShortForItsFramesLeavesItsControlsEmpty)
 {
     // 10 rows for 64 frames: frames of no height, drawn as nothing and never hit.

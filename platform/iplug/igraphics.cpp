@@ -416,6 +416,10 @@ void IGraphics::onMouseDown(const gfx::MouseEvent& e)
 {
     // A press while another control still holds the mouse: its release went missing.
     ReleaseCapture();
+    // A click inside the editor brings the keyboard (and so the wheel) here from the
+    // host's window, never from another program.
+    if (gfx::Window* w = GetWindow())
+        w->takeFocusFromAncestors();
     IControl* c = ControlAt(e.position.x, e.position.y);
     if (c == nullptr)
         return;

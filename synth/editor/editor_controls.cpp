@@ -16,7 +16,7 @@ const char* const kMakerWebSiteItem = "Visit Tarnwick Music Online";
 
 namespace {
 
-constexpr int32_t kNoIniFile = 11;
+constexpr int32_t kNoIniFile = 11; // ReadConfiguration: there is no INI file
 constexpr int kProgramsPerSubmenu = 16;
 constexpr int kSettingsSyncRate = 56;
 constexpr int kSettingsBendRange = 3;

@@ -266,7 +266,7 @@ Surface ToggleStrip(bool withLamp)
                             Color(30, 32, 36, 160));
         }
         if (withLamp) {
-            const PointF lamp{kW / 2.0f, f == 1 ? top + 57.5f : top + 57.5f};
+            const PointF lamp{kW / 2.0f, top + 57.5f};
             const bool on = f == 1;
             if (on)
                 canvas.fillCircle(lamp, 5.0f,
@@ -395,22 +395,18 @@ Surface DigitStrip(const iplug::Parameter& voices)
         const float x0 = (kW - 2 * dw - gap) / 2.0f;
         const int tens = text.size() > 1 ? text[0] - '0' : -1;
         const int ones = text.back() - '0';
-        for (int pass = 0; pass < 2; ++pass) {
-            // A soft glow under the lit segments, then the segments.
-            Surface glow(kW, kH);
-            Canvas g(glow);
-            const Color c = pass == 0 ? on.withAlpha(70) : on;
-            Canvas& target = pass == 0 ? g : canvas;
-            const float gy = pass == 0 ? 2.0f : top + 2.0f;
-            DrawSegmentDigit(target, tens, x0, gy, dw, dh, c, pass == 0 ? Color(0, 0, 0, 0) : off);
-            DrawSegmentDigit(target, ones, x0 + dw + gap, gy, dw, dh, c, pass == 0 ? Color(0, 0, 0, 0) : off);
-            if (pass == 0) {
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        canvas.drawSurface(glow, glow.bounds(), gfx::Point{dx, static_cast<int>(top) + dy},
-                                           60);
-            }
-        }
+        // A soft glow: the lit segments drawn faintly and smeared by a pixel each way.
+        Surface glow(kW, kH);
+        Canvas g(glow);
+        const Color none(0, 0, 0, 0);
+        DrawSegmentDigit(g, tens, x0, 2.0f, dw, dh, on.withAlpha(70), none);
+        DrawSegmentDigit(g, ones, x0 + dw + gap, 2.0f, dw, dh, on.withAlpha(70), none);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                canvas.drawSurface(glow, glow.bounds(), gfx::Point{dx, static_cast<int>(top) + dy}, 60);
+        // The segments, the unlit ones barely there.
+        DrawSegmentDigit(canvas, tens, x0, top + 2.0f, dw, dh, on, off);
+        DrawSegmentDigit(canvas, ones, x0 + dw + gap, top + 2.0f, dw, dh, on, off);
         // Glass: a faint highlight across the top half.
         canvas.fillRect(RectF(0, top, kW, top + kH / 2.0f), Color(255, 255, 255, 8));
     }

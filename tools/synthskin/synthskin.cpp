@@ -579,9 +579,7 @@ Surface Background(const ParameterTexts& params)
         DrawSpaced(canvas, name, cx, 41, 93, logo, Color(0, 0, 0, 150), spacing);
         DrawSpaced(canvas, name, cx, 39, 91, logo, Color(226, 230, 236), spacing);
         const float w = SpacedWidth(name, logo, spacing);
-        canvas.fillRect(
-            RectF(cx - w / 2, 92.0f, cx + w / 2, 93.5f),
-            Paint::horizontal(cx - w / 2, kAccent.withAlpha(0), cx + w / 2, kAccent.withAlpha(0)));
+        // An amber rule under the name, fading out at both ends.
         canvas.fillRect(RectF(cx - w / 2, 92.0f, cx, 93.5f),
                         Paint::horizontal(cx - w / 2, kAccent.withAlpha(0), cx, kAccent));
         canvas.fillRect(RectF(cx, 92.0f, cx + w / 2, 93.5f),

@@ -2,6 +2,7 @@
 // dispatch at control ticks, the render loop and the repeat clock.
 #include "synth/halvorik.h"
 
+#include "iplug/icontrol.h"
 #include "os/resources.h"
 #include "synth/engine/params.h"
 #include "synth/parameter_table.h"
@@ -31,14 +32,17 @@ Halvorik::Halvorik(audioMasterCallback host) : Synth(host)
     LoadInitialBank();
 }
 
-Halvorik::~Halvorik() = default;
+Halvorik::~Halvorik()
+{
+    // Nothing the window does may reach the engine once it is gone.
+    if (editor != nullptr)
+        editor->CloseWindow();
+}
 
 void Halvorik::DefineParameters()
 {
     DefineParameterTable(*this);
 }
-
-void Halvorik::BuildEditor() {}
 
 void Halvorik::LoadInitialBank()
 {
@@ -145,6 +149,14 @@ void Halvorik::ParameterChanged(int index)
 void Halvorik::ProgramChanged()
 {
     RedrawParameterControls();
+}
+
+void Halvorik::RedrawParameterControls()
+{
+    os::ScopedLock hold(Lock());
+    Synth::RedrawParameterControls();
+    if (presetMenuControl != nullptr)
+        presetMenuControl->Redraw();
 }
 
 void Halvorik::UpdateRepeatPeriod()

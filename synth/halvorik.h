@@ -3,12 +3,14 @@
 // the render loop with its 1 ms control tick and the repeat clock.
 #pragma once
 
+#include "iplug/igraphics.h"
 #include "synth/engine/global_lfo.h"
 #include "synth/engine/output_stages.h"
 #include "synth/engine/params.h"
 #include "synth/engine/voice.h"
 #include "synth/synth.h"
 
+#include <array>
 #include <cstdint>
 
 namespace synth {
@@ -27,6 +29,8 @@ public:
     void RenderDouble(double** outputs, int frames) override;
     void RenderFloat(float** outputs, int frames) override;
     void ProgramChanged() override;
+    // Every control shows its parameter, and the program display is redrawn.
+    void RedrawParameterControls() override;
     void AllNotesOff() override;
     void DefineParameters() override;
 
@@ -39,9 +43,11 @@ public:
     // Applies the queued events whose time has come; at the start of every control tick.
     void DispatchMidiAtTick();
 
-    // Lays out the editor. A build without the kit's graphics part has no editor, so
-    // there is nothing to lay out and the host is offered none.
+    // Lays out the editor: loads the 14 skin bitmaps and replaces every control. Runs
+    // at construction and after "Reload Configuration", on the editor's thread.
     void BuildEditor();
+    // A skin file named in the INI file, else the built-in PNG resource id.
+    void LoadSkinBitmap(iplug::IBitmap& out, int32_t index, int32_t id, const char* name, int32_t frames);
     // Fills the programs from the startup bank, else the factory bank, and applies the
     // current one. With neither at hand the parameters keep their defaults, applied to
     // the engine; the entry then names every program "Empty".
@@ -76,6 +82,7 @@ public:
     int32_t cutoffGlideTicks = 0;
     double cutoffGlideStep = 0.0;
     int32_t baseCutoff = kPitchMax;
+    std::array<iplug::IBitmap, kSkinBitmaps> bitmaps;
 
 private:
     double EngineRate() const { return ClampSampleRate(GetSampleRate()); }

@@ -1,7 +1,9 @@
 // Identity, MIDI intake and the editor-side program operations of the synthesizer.
 #include "synth/synth.h"
 
+#include "iplug/igraphics.h"
 #include "os/paths.h"
+#include "synth/editor/editor_layout.h"
 #include "synth/engine/pitch_table.h"
 
 namespace synth {
@@ -32,6 +34,7 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
     for (int32_t c = 0; c < kMaxOutputs; ++c)
         SetOutputLabel(c, kOutputLabel);
     controllerMap.fill(-1);
+    AttachEditor(std::make_unique<iplug::IGraphicsWin>(this, kEditorWidth, kEditorHeight, kEditorFps));
     // Neither path is cut to a fixed length: a cut path would name another file.
     pluginFolder = os::folderWithSeparator(os::modulePathA());
     iniPath = pluginFolder + "halvorik.ini";
@@ -40,6 +43,13 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
 }
 
 Synth::~Synth() = default;
+
+void Synth::OnEditorAttached()
+{
+    iplug::IPlugVST::OnEditorAttached();
+    editor = dynamic_cast<iplug::IGraphicsWin*>(GetEditor());
+    presetMenuControl = nullptr;
+}
 
 void Synth::ResetEngine()
 {

@@ -11,6 +11,11 @@
 #include <optional>
 #include <string>
 
+namespace iplug {
+class IControl;
+class IGraphicsWin;
+} // namespace iplug
+
 namespace synth {
 
 // A copied program, kept in the plug-in object only.
@@ -95,12 +100,19 @@ public:
     std::string iniPath;
     std::string startupBankPath;
     ProgramClipboard clipboard;
+    // The editor, created and attached with the plug-in (the kit owns it); null when
+    // another kind of editor has been attached in its place.
+    iplug::IGraphicsWin* editor = nullptr;
+    // The editor's program display, set by BuildEditor; replaced under the lock.
+    iplug::IControl* presetMenuControl = nullptr;
     int32_t samplesLeftInTick = 0;
     int32_t tickLength = 0;
 
 protected:
     // The queue follows the block size, held keys are forgotten, the tick restarts.
     void ResetEngine() override;
+    // `editor` follows the editor the kit holds; its controls are not laid out yet.
+    void OnEditorAttached() override;
     // audioMasterUpdateDisplay after a file or bank has been loaded, except while the
     // initial bank loads inside the constructor.
     void AnnounceProgramChange();

@@ -74,6 +74,10 @@ public:
     // Every control that shows the parameter takes the normalised value; the redraw
     // happens on the editor's own timer.
     virtual void SetParameterFromPlug(int index, double normalized) = 0;
+    // What the open editor shows, drawn up to date: 32-bit premultiplied ARGB rows
+    // `stride` pixels apart, valid until the next call into the plug-in. False when
+    // the editor is closed or cannot tell.
+    virtual bool Snapshot(int& width, int& height, int& stride, const uint32_t*& pixels) { return false; }
     // The editor's own native window while it is open (it owns the plug-in's dialogs
     // and message boxes); null while the editor is closed.
     virtual void* NativeWindow() const { return nullptr; }

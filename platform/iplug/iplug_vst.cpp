@@ -1,6 +1,8 @@
 // Effect record, dispatcher and host requests of the synthesizer's kit.
 #include "iplug/iplug_vst.h"
 
+#include "vstgui/editor_snapshot.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -369,6 +371,9 @@ VstIntPtr IPlugVST::CanDo(const char* what)
 VstIntPtr IPlugVST::VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     constexpr VstIntPtr kAnswer = 0xbeef;
+    // Our host tool reading the open editor's picture (vstgui/editor_snapshot.h).
+    if (index == vstgui::kEditorSnapshotIndex && value == vstgui::kEditorSnapshotValue)
+        return AnswerEditorSnapshot(ptr);
     // Host extension: the text of a parameter at a value it is not set to.
     if (index == effGetParamDisplay && ptr != nullptr) {
         if (value >= 0 && value < NumParams()) {
@@ -382,6 +387,25 @@ VstIntPtr IPlugVST::VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, f
         GetParam(static_cast<int>(value))->kind != Parameter::Kind::Continuous)
         return kAnswer;
     return 0;
+}
+
+VstIntPtr IPlugVST::AnswerEditorSnapshot(void* ptr)
+{
+    auto* snapshot = static_cast<vstgui::EditorSnapshot*>(ptr);
+    if (snapshot == nullptr || GetEditor() == nullptr || snapshot->magic != vstgui::kEditorSnapshotMagic ||
+        snapshot->structSize != sizeof(vstgui::EditorSnapshot))
+        return 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    const uint32_t* pixels = nullptr;
+    if (!GetEditor()->Snapshot(width, height, stride, pixels) || pixels == nullptr)
+        return 0;
+    snapshot->width = width;
+    snapshot->height = height;
+    snapshot->stride = stride;
+    snapshot->pixels = pixels;
+    return vstgui::kEditorSnapshotAnswer;
 }
 
 VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events)

@@ -60,6 +60,7 @@ private:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr CanDo(const char* what);
     VstIntPtr VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr AnswerEditorSnapshot(void* ptr);
     VstIntPtr ProcessEvents(const VstEvents* events);
     bool GetPinProperties(bool output, int index, VstPinProperties* properties) const;
     void ConnectOutputs(const VstSpeakerArrangement* outputs);

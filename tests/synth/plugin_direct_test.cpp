@@ -1,6 +1,7 @@
 // What a host cannot reach through the entry: the editor-side program operations, the
 // MIDI controller map, the editor hooks of the kit and the event queue's growth rules.
 #include "synth/halvorik.h"
+#include "synth/parameter_table.h"
 
 #include <gtest/gtest.h>
 
@@ -195,10 +196,27 @@ private:
     bool canOpen_;
 };
 
+// The kit on its own with the synthesizer's parameters, still without an editor.
+class KitPlug : public iplug::IPlugVST
+{
+public:
+    KitPlug() : iplug::IPlugVST(Identity(), &RecordingHost) { synth::DefineParameterTable(*this); }
+
+private:
+    static iplug::PlugIdentity Identity()
+    {
+        iplug::PlugIdentity id;
+        id.numParams = 60;
+        id.numPrograms = 64;
+        id.channelIoSpec = "0-2";
+        return id;
+    }
+};
+
 TEST(SynthKit, EditorHooks)
 {
     for (const bool canOpen : {true, false}) {
-        auto plug = Make();
+        auto plug = std::make_unique<KitPlug>();
         AEffect* e = plug->GetAEffect();
         EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
         auto owned = std::make_unique<FakeEditor>(canOpen);

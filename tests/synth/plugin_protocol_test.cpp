@@ -26,8 +26,8 @@ TEST(SynthProtocol, EffectRecordAndHostInit)
     EXPECT_EQ(e.numParams, 60);
     EXPECT_EQ(e.numInputs, 0);
     EXPECT_EQ(e.numOutputs, 2);
-    EXPECT_EQ(e.flags,
-              effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing | effFlagsIsSynth);
+    EXPECT_EQ(e.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks |
+                           effFlagsCanDoubleReplacing | effFlagsIsSynth);
     EXPECT_EQ(e.uniqueID, vstFourCC('v', 'x', 'k', 'q'));
     EXPECT_EQ(e.version, 10204);
     EXPECT_EQ(e.initialDelay, 0);
@@ -65,9 +65,9 @@ TEST(SynthProtocol, DispatcherAnswers)
         {"key names", effGetMidiKeyName, 0, 0, nullptr, 0},
         {"var io", effProcessVarIo, 0, 0, nullptr, 0},
         {"input pin", effGetInputProperties, 0, 0, nullptr, 0},
-        {"editor rect", effEditGetRect, 0, 0, nullptr, 0},
-        {"editor open", effEditOpen, 0, 0, nullptr, 0},
-        {"editor close", effEditClose, 0, 0, nullptr, 0},
+        {"editor rect", effEditGetRect, 0, 0, nullptr, 1},
+        {"editor open without a host window", effEditOpen, 0, 0, nullptr, 1},
+        {"editor close", effEditClose, 0, 0, nullptr, 1},
         {"idle", effEditIdle, 0, 0, nullptr, 0},
         {"unknown opcode", 200, 0, 0, nullptr, 0},
         {"events without list", effProcessEvents, 0, 0, nullptr, 0},

@@ -1,0 +1,20 @@
+# Draws the synthesizer's bitmaps and compares them with the committed files.
+# -DGENERATOR=<synthskin> -DDRAWN=<folder to write> -DCOMMITTED=<resources/img>
+file(REMOVE_RECURSE ${DRAWN})
+file(MAKE_DIRECTORY ${DRAWN})
+execute_process(COMMAND ${GENERATOR} ${DRAWN} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${GENERATOR} failed (${result})")
+endif()
+file(GLOB drawn RELATIVE ${DRAWN} ${DRAWN}/*.png)
+set(stale "")
+foreach(name ${drawn})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${DRAWN}/${name} ${COMMITTED}/${name}
+                    RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+        list(APPEND stale ${name})
+    endif()
+endforeach()
+if(stale)
+    message(FATAL_ERROR "not what synthskin draws now: ${stale}; run \"synthskin ${COMMITTED}\" and commit")
+endif()

@@ -1,6 +1,8 @@
 // Reading and writing the INI file: startup bank, skin paths and controller map.
 #include "synth/config.h"
 
+#include "os/lock.h"
+
 #include "os/paths.h"
 #include "os/profile.h"
 #include "synth/synth.h"
@@ -55,6 +57,12 @@ int32_t Synth::ReadConfiguration()
     for (const config::SkinKey& skin : config::kSkinKeys)
         skinPaths[static_cast<size_t>(skin.bitmap)] = os::getProfileString(
             config::kEditorSection, skin.key, config::kDefaultSkinPath, config::kPathChars, iniPath);
+    // The audio thread reads the map under the plug-in lock; the file is read into a
+    // copy first so the lock is never held while the disk is read.
+    auto map = [&] {
+        os::ScopedLock hold(Lock());
+        return controllerMap;
+    }();
     for (int32_t cc = 0; cc < kMappableControllers; ++cc) {
         const std::string text = os::getProfileString(config::kMidiSection, ControllerKey(cc), "-1",
                                                       config::kControllerChars, iniPath);
@@ -62,7 +70,11 @@ int32_t Synth::ReadConfiguration()
             continue; // an empty value keeps the mapping in force
         // Text that is not a number reads as 0; only a written 0 maps to parameter 0.
         const int32_t n = config::LeadingInteger(text);
-        controllerMap[static_cast<size_t>(cc)] = n != 0 || text.front() == '0' ? n : -1;
+        map[static_cast<size_t>(cc)] = n != 0 || text.front() == '0' ? n : -1;
+    }
+    {
+        os::ScopedLock hold(Lock());
+        controllerMap = map;
     }
     return os::pathExists(iniPath) ? 0 : kNoFile;
 }

@@ -1,6 +1,6 @@
 # One call declares an effect deliverable from its folder:
 #
-#   suite_add_effect(<folder> <Product> [NAMESPACE <ns>] [CLASS <class>]
+#   suite_add_effect(<folder> <Product> [NAMESPACE <ns>] [CLASS <class>] [NO_BACKGROUND]
 #                    [SOURCES <src...>] [LIBS <lib...>] [RESOURCES <type> <name> <file> ...])
 #
 # <folder> (relative to the calling CMakeLists.txt) holds plugin.h, which declares the
@@ -12,12 +12,32 @@
 #                   builds CLASS (default <ns>::Plugin), with the folder's
 #                   background.png as the "Background" resource, the framework's shared
 #                   resources (global property SUITE_EFFECT_RESOURCES) and RESOURCES.
+# It also declares the generator of the folder's background from its tables
+# (suite_add_background_generator: update_background_<ns> redraws background.png),
+# unless NO_BACKGROUND says the effect has no editor layout (a test stand-in).
 # A second call for the same folder (another CLASS) reuses effect_<ns>.
 # Effects are built only in the 64-bit trees.
+#
+#   suite_add_effect_tests(<folder> SOURCES <src...> [LIBS <lib...>]
+#                          [COMPARE_ARGS <vsthost render args...>] [COMPARE_EVENTS <file>])
+#
+# (from tests/effects/) builds <folder>_tests, the effect's GoogleTest program: SOURCES
+# (relative to the calling folder) against effect_<folder>, the shared effect rig
+# (effect_rig.h, effect_conformance.h) and LIBS, with the effect's background and the
+# shared bitmaps as resources, EFFECT_TEST_DATA (the calling folder's data/) and
+# EFFECT_TEST_OUT (a folder of the build tree for rendered pictures) defined, in a
+# folder of its own (the rig writes a settings file beside it). In the Windows tree it
+# also holds <Product>_64.dll to its Linux twin, rendering with COMPARE_ARGS (the
+# settings, such as --param Cut=0.3) a chord in blocks of 1, 37 and 513 frames with
+# COMPARE_EVENTS, and seeded noise at 48 kHz in double precision; and checks the DLL's
+# exports.
 include_guard(GLOBAL)
 
+include(${CMAKE_CURRENT_LIST_DIR}/../tools/bitmapgen/BackgroundGenerator.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../effects/framework/img/SharedBitmaps.cmake)
+
 function(suite_add_effect folder product)
-    cmake_parse_arguments(E "" "NAMESPACE;CLASS" "SOURCES;LIBS;RESOURCES" ${ARGN})
+    cmake_parse_arguments(E "NO_BACKGROUND" "NAMESPACE;CLASS" "SOURCES;LIBS;RESOURCES" ${ARGN})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         return()
     endif()
@@ -38,6 +58,11 @@ function(suite_add_effect folder product)
         endif()
         add_library(${code} STATIC ${E_SOURCES})
         target_link_libraries(${code} PUBLIC effect_framework ${E_LIBS})
+        # What suite_add_effect_tests needs to know of the effect.
+        set_target_properties(${code} PROPERTIES SUITE_EFFECT_DIR "${dir}" SUITE_EFFECT_PRODUCT ${product})
+        if(NOT E_NO_BACKGROUND)
+            suite_add_background_generator(${dir} NAMESPACE ${E_NAMESPACE})
+        endif()
     endif()
 
     set(target ${product}_64)
@@ -60,4 +85,42 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     list(APPEND resources ${shared})
     suite_add_plugin(${target} OUTPUT_NAME ${target} SOURCES ${entry}
                      LIBS suite_vst2_main ${code} RESOURCES ${resources})
+endfunction()
+
+function(suite_add_effect_tests folder)
+    cmake_parse_arguments(T "" "COMPARE_EVENTS" "SOURCES;LIBS;COMPARE_ARGS" ${ARGN})
+    set(code effect_${folder})
+    if(NOT TARGET ${code})
+        return() # effects are built only in the 64-bit trees
+    endif()
+    get_target_property(dir ${code} SUITE_EFFECT_DIR)
+    get_target_property(product ${code} SUITE_EFFECT_PRODUCT)
+    set(name ${folder}_tests)
+
+    suite_shared_bitmap_resources(bitmaps)
+    set(resources ${bitmaps})
+    if(EXISTS "${dir}/background.png")
+        list(APPEND resources DATA Background "${dir}/background.png")
+    endif()
+    suite_add_test(${name} SOURCES ${T_SOURCES} LIBS ${code} effect_test_rig ${T_LIBS} LABELS effects
+                   RESOURCES ${resources})
+    target_compile_definitions(${name} PRIVATE EFFECT_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                                               EFFECT_TEST_OUT="${CMAKE_CURRENT_BINARY_DIR}/${folder}_out")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+
+    set(plugin ${product}_64)
+    if(WIN32 AND TARGET ${plugin})
+        # Its variables belong to the caller's scope; the functions are global.
+        include(${CMAKE_SOURCE_DIR}/tests/integration/CrossBuildCompare.cmake)
+        set(events "")
+        if(T_COMPARE_EVENTS)
+            get_filename_component(file "${T_COMPARE_EVENTS}" ABSOLUTE)
+            set(events EVENTS ${file})
+        endif()
+        suite_compare_with_linux(${plugin} NAME chord TONE --freq 82.41,220,1318.5,5274 --level -6 --length 0.75s
+                                 ${events} ARGS --block 1,37,513 ${T_COMPARE_ARGS})
+        suite_compare_with_linux(${plugin} NAME noise TONE --noise --level 0 --length 0.4s --rate 48000
+                                 ARGS --double --output-format f64 --block 500 ${T_COMPARE_ARGS})
+        suite_check_dll_exports(${plugin})
+    endif()
 endfunction()

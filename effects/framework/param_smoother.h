@@ -1,11 +1,13 @@
 // The one-pole smoother of continuous parameters and of every effect's bypass
-// crossfade, and the crossfade itself.
+// crossfade, the crossfade itself, and the bank that holds an effect's smoothers.
 #pragma once
 
 #include "platform/math/fpmath.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 
 namespace fx {
 
@@ -58,5 +60,55 @@ inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryL
     *left = (1.0f - m) * *left + m * dryLeft;
     *right = (1.0f - m) * *right + m * dryRight;
 }
+
+// Every smoother of an effect, the bypass's first, indexed by the effect's own enum:
+//
+//   enum Smoother { kSmoothBypass, kSmoothGain, kNumSmoothers };
+//   fx::SmootherBank<kNumSmoothers> smoothers;
+//   setSampleRate:      smoothers.setSampleRate(sampleRate);
+//   applyAllParameters: smoothers.jumpAllButBypass();
+//   processSample:      g = smoothers.process(kSmoothGain, law(...)); ...
+//                       smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
+//   endBlock:           smoothers.restoreNonFinite();
+template <std::size_t N> struct SmootherBank {
+    static_assert(N >= 1, "the bypass smoother comes first");
+
+    std::array<ParamSmoother, N> smoothers;
+
+    ParamSmoother& operator[](std::size_t i) { return smoothers[i]; }
+    const ParamSmoother& operator[](std::size_t i) const { return smoothers[i]; }
+    float process(std::size_t i, float target) { return smoothers[i].process(target); }
+
+    // Every smoother restarts at the rate and takes its next target at once.
+    void setSampleRate(float sampleRate)
+    {
+        for (ParamSmoother& s : smoothers)
+            s.setSampleRate(sampleRate);
+    }
+
+    // On every parameter reload the values jump to their new targets; only the bypass
+    // keeps gliding, so a program change never clicks in or out of the effect.
+    void jumpAllButBypass()
+    {
+        for (std::size_t i = 1; i < N; ++i)
+            smoothers[i].requestJump();
+    }
+
+    // At the end of a block: a smoother that a non-finite target made non-finite
+    // starts again from its next target instead of staying poisoned.
+    void restoreNonFinite()
+    {
+        for (ParamSmoother& s : smoothers)
+            if (!std::isfinite(s.value)) {
+                s.value = 0.0f;
+                s.requestJump();
+            }
+    }
+
+    void crossfadeBypass(float bypassValue, float dryLeft, float dryRight, float* left, float* right)
+    {
+        fx::crossfadeBypass(smoothers[0], bypassValue, dryLeft, dryRight, left, right);
+    }
+};
 
 } // namespace fx

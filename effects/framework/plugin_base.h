@@ -10,20 +10,23 @@
 //   inline constexpr fx::ParamInfo kParams[] = {{kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch}, ...};
 //   static_assert(fx::isValidTable(kInfo, kParams));
 //   class Plugin : public fx::PluginBase  // in plugin.h
-// whose constructor passes kInfo and kParams to PluginBase, sets forceHardClip or
-// watchTransport where it needs them and ends with
+// whose constructor passes kInfo and kParams to PluginBase (fx::MeteredPlugin for an
+// effect with meters), sets forceHardClip or watchTransport where it needs them and
+// ends with
 //   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
-// It overrides setSampleRate (each ParamSmoother's too), applyAllParameters (the
-// base's, then requestJump on every smoother but the bypass), processSample (ending
-// with fx::crossfadeBypass and PluginBase::processSample) and the other hooks it
-// needs. effects/CMakeLists.txt then gets one line: suite_add_effect(sieve Sieve).
+// It overrides setSampleRate (its fx::SmootherBank's too), applyAllParameters (the
+// base's, then jumpAllButBypass), processSample (ending with the bank's
+// crossfadeBypass and PluginBase::processSample), endBlock (restoreNonFinite) and the
+// other hooks it needs. effects/README.md has the whole recipe.
 #pragma once
 
 #include "audioeffectx.h"
 #include "effects/framework/editor_link.h"
 #include "effects/framework/effect_info.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +38,9 @@ namespace fx {
 // keyboard focus from its host window under the mouse, so wheel messages reach the
 // knobs. Every construction sets it to true and then applies the settings file.
 extern std::atomic<bool> enableMouseWheel;
+
+// Every effect's parameter 0 is its Bypass switch.
+inline constexpr int kBypassIndex = 0;
 
 // Results of loadPreset and savePreset.
 inline constexpr int kPresetDone = 0;
@@ -105,6 +111,18 @@ public:
     const EffectInfo& effectInfo() const { return info; }
     const ParamInfo& paramInfo(int index) const { return table[static_cast<std::size_t>(index)]; }
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
+    // A law's input: the value limited to 0..1, the table's default when it is not
+    // finite (a hand-edited preset may hold anything; the stored value and its text
+    // stay as they came).
+    float lawValue(int index) const
+    {
+        const float v = param(index);
+        if (!std::isfinite(v)) [[unlikely]]
+            return paramInfo(index).defaultValue;
+        return std::clamp(v, 0.0f, 1.0f);
+    }
+    // A switch is on above 0 (the bypass crossfade alone counts any other value than 0).
+    bool isOn(int index) const { return param(index) > 0.0f; }
 
     // Defaults for every parameter, the program name "Default", then applyAllParameters.
     void initializeParameters();

@@ -54,7 +54,8 @@ float squareLawHz(float v, float spanHz, float lowHz)
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster)
+    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f})
 {
     // The lookahead (and so the latency a host may read before it sets a rate) and the
     // smoothers start at the base's default rate.
@@ -70,26 +71,15 @@ void Plugin::setSampleRate(float sampleRate)
     compressor.sampleRate = sampleRate;
     limiter.setSampleRate(sampleRate);
     setInitialDelay(static_cast<VstInt32>(limiter.latencySamples()));
-    for (fx::ParamSmoother& s : smoothers)
-        s.setSampleRate(sampleRate);
-    for (LawCache* c : {&gateAttack, &gateRelease, &compAttack, &compRelease, &limitRelease})
+    smoothers.setSampleRate(sampleRate);
+    for (fx::LawCache* c : {&gateAttack, &gateRelease, &compAttack, &compRelease, &limitRelease})
         c->forget();
 }
 
 void Plugin::applyAllParameters()
 {
-    fx::PluginBase::applyAllParameters();
-    meters.resetPublished();
-    for (int s = kSmoothBypass + 1; s < kNumSmoothers; ++s)
-        smoothers[static_cast<std::size_t>(s)].requestJump();
-}
-
-float Plugin::lawValue(int index) const
-{
-    const float v = param(index);
-    if (!std::isfinite(v))
-        return kParams[index].defaultValue;
-    return std::clamp(v, 0.0f, 1.0f);
+    fx::MeteredPlugin::applyAllParameters();
+    smoothers.jumpAllButBypass();
 }
 
 void Plugin::setCompressorTimes()
@@ -100,10 +90,10 @@ void Plugin::setCompressorTimes()
                                      [this](float v) { return dsp::timeCoefficient(releaseMs(v), rate); });
 }
 
-void Plugin::beginBlock(int)
+void Plugin::beginBlock(int sampleFrames)
 {
     setCompressorTimes();
-    meters.beginBlock();
+    fx::MeteredPlugin::beginBlock(sampleFrames);
 }
 
 void Plugin::inputStage(float& L, float& R)
@@ -256,7 +246,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
     *left = L;
     *right = R;
-    fx::crossfadeBypass(smoothers[kSmoothBypass], param(kBypass), dryL, dryR, left, right);
+    smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
     meters.raisePeak(kMeterOutLeft, *left);
     meters.raisePeak(kMeterOutRight, *right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
@@ -279,18 +269,8 @@ void Plugin::endBlock()
     gate.sanitize();
     compressor.sanitize();
     limiter.sanitize();
-    // A smoother that went non-finite starts again from its next target.
-    for (fx::ParamSmoother& s : smoothers)
-        if (!std::isfinite(s.value)) {
-            s.value = 0.0f;
-            s.requestJump();
-        }
-    meters.endBlock();
-}
-
-float Plugin::getMeter(int index)
-{
-    return meters.fetch(index, param(kBypass) > 0.0f);
+    smoothers.restoreNonFinite();
+    fx::MeteredPlugin::endBlock();
 }
 
 } // namespace stripline

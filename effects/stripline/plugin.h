@@ -7,15 +7,11 @@
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
 #include "effects/dsp/limiter.h"
-#include "effects/dsp/meter_bank.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
+#include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
-
-#include <array>
-#include <bit>
-#include <cstdint>
 
 namespace stripline {
 
@@ -162,33 +158,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{704, 576, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-// The result of a law with a costly formula (a power, an exponential), formed again
-// only when the parameter value changes: the processing reads its parameters at every
-// frame, and this keeps that to a compare. The same value always gives the same result,
-// so the samples are those of forming the law every frame.
-class LawCache
-{
-public:
-    template <class Law> float operator()(float v, Law&& law)
-    {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-        if (!valid || bits != key) {
-            key = bits;
-            result = law(v);
-            valid = true;
-        }
-        return result;
-    }
-    // Laws that depend on the sample rate are formed again after a rate change.
-    void forget() { valid = false; }
-
-private:
-    std::uint32_t key = 0;
-    float result = 0.0f;
-    bool valid = false;
-};
-
-class Plugin : public fx::PluginBase
+class Plugin : public fx::MeteredPlugin
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -196,17 +166,14 @@ public:
     // The blocks' rates, the limiter's lookahead (reported as the latency) and the
     // smoothers, which restart and take their next targets at once.
     void setSampleRate(float sampleRate) override;
-    // The base's, then the meters to their reset values and a jump of every smoother
-    // but the bypass.
+    // The base's (with the meters to their reset values), then a jump of every
+    // smoother but the bypass.
     void applyAllParameters() override;
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any state a non-finite sample or parameter made non-finite, then
     // publishes the meters.
     void endBlock() override;
-    // The published value (the reset value while bypassed), which goes back to its
-    // reset value; 0 outside 0..5.
-    float getMeter(int index) override;
 
     // The smoothers, in this order.
     enum Smoother {
@@ -235,10 +202,7 @@ public:
     const fx::ParamSmoother& smoother(Smoother s) const { return smoothers[s]; }
 
 private:
-    // A law's input: the parameter value within 0..1, its default when not finite.
-    float lawValue(int index) const;
-    bool isOn(int index) const { return param(index) > 0.0f; }
-    float smooth(Smoother s, float target) { return smoothers[s].process(target); }
+    float smooth(Smoother s, float target) { return smoothers.process(s, target); }
 
     void inputStage(float& L, float& R);
     void setDynamicsTimes();
@@ -266,13 +230,12 @@ private:
     dsp::LookaheadLimiter limiter;
     Channel left;
     Channel right;
-    std::array<fx::ParamSmoother, kNumSmoothers> smoothers;
-    dsp::MeterBank meters{{0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}};
+    fx::SmootherBank<kNumSmoothers> smoothers;
 
     // Costly laws, by what they give.
-    LawCache inputGain, outputGain;
-    LawCache gateThreshold, compSlope, limitThreshold, clipLevel;
-    LawCache gateAttack, gateRelease, compAttack, compRelease, limitRelease;
+    fx::LawCache inputGain, outputGain;
+    fx::LawCache gateThreshold, compSlope, limitThreshold, clipLevel;
+    fx::LawCache gateAttack, gateRelease, compAttack, compRelease, limitRelease;
 };
 
 } // namespace stripline

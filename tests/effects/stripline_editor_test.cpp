@@ -126,7 +126,7 @@ std::pair<int, long> difference(const gfx::Surface& a, const gfx::Surface& b)
 
 void expectMatchesReference(const gfx::Surface& rendered, const std::string& name)
 {
-    const fs::path reference = fs::path(STRIPLINE_TEST_DATA) / name;
+    const fs::path reference = fs::path(EFFECT_TEST_DATA) / name;
     const char* update = std::getenv("SUITE_UPDATE_REFERENCES");
     if ((update && std::string(update) == "1") || !fs::exists(reference)) {
         ASSERT_TRUE(gfx::savePngFile(rendered, reference.string()));
@@ -140,8 +140,8 @@ void expectMatchesReference(const gfx::Surface& rendered, const std::string& nam
     ASSERT_EQ(rendered.height(), expected.height());
     const auto [largest, beyond] = difference(rendered, expected);
     if (largest > 48 || beyond > static_cast<long>(rendered.width()) * rendered.height() / 200) {
-        fs::create_directories(STRIPLINE_TEST_OUT);
-        const fs::path out = fs::path(STRIPLINE_TEST_OUT) / name;
+        fs::create_directories(EFFECT_TEST_OUT);
+        const fs::path out = fs::path(EFFECT_TEST_OUT) / name;
         gfx::savePngFile(rendered, out.string());
         ADD_FAILURE() << name << " differs from the reference (largest channel difference " << largest << ", "
                       << beyond << " pixels beyond 8); rendered: " << out;

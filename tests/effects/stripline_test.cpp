@@ -1,38 +1,19 @@
-// The channel strip as a plug-in: identity and latency, the display texts, the null
-// test at neutral settings, block-size independence, the bypass glide, the meters,
-// presets through real files, and recovery from non-finite input and parameters.
+// The channel strip as a plug-in: the shared conformance tests with its heavy and
+// glide settings, identity and latency, the display texts, the null test at neutral
+// settings, its meters' values, and odd parameter values.
+#include "effect_conformance.h"
 #include "stripline_fixture.h"
 
 #include "os/text.h"
 #include "signals.h"
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace striptests {
 namespace {
 
 using namespace stripline;
-namespace fs = std::filesystem;
-
-// Noise with a slow level swing and a loud stretch, so every section has work.
-Stereo busyInput(int frames)
-{
-    const std::vector<float> n1 = testsig::noise(frames, 7, 0.5);
-    const std::vector<float> n2 = testsig::noise(frames, 11, 0.5);
-    Stereo x{n1, n2};
-    for (int i = 0; i < frames; ++i) {
-        const float swing = static_cast<float>(0.05 + 0.95 * (0.5 + 0.5 * std::sin(i * 0.0007)));
-        const float boost = (i / 4000) % 3 == 1 ? 2.5f : 1.0f;
-        x.left[static_cast<std::size_t>(i)] *= swing * boost;
-        x.right[static_cast<std::size_t>(i)] *= swing * boost * 0.8f;
-    }
-    return x;
-}
 
 // Every section on and away from neutral.
 const Settings kHeavy = {
@@ -46,6 +27,13 @@ const Settings kHeavy = {
     {kCompRelease, 0.3f}, {kCompMakeup, 0.2f},  {kCompMix, 0.8f},      {kOutput, 0.55f},
     {kLimitOn, 1.0f},     {kLimitThresh, 0.9f}, {kLimitRelease, 0.2f}, {kLimitClip, 0.45f},
 };
+
+struct StriplineCase : EffectCase<Plugin> {
+    static Settings heavy() { return kHeavy; }
+    // +10 dB in, limiter off: with LimitOn the limiter stands aside while bypassed.
+    static Settings glide() { return {{kInput, 0.75f}}; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Stripline, EffectConformance, StriplineCase);
 
 TEST(StriplineIdentity, NameIdPinsAndLatencyAtEachRate)
 {
@@ -168,51 +156,6 @@ TEST(StriplineNull, NeutralSectionsSwitchedOnChangeNothing)
     }
 }
 
-TEST(StriplineBlocks, AnyBlockPatternGivesTheSameSamples)
-{
-    const Stereo in = busyInput(20000);
-    auto reference = makePlugin(44100.0f, kHeavy);
-    const Stereo whole = render(*reference, in);
-    for (std::initializer_list<int> pattern :
-         {std::initializer_list<int>{1}, {37}, {513}, {1, 37, 513, 64}}) {
-        auto plugin = makePlugin(44100.0f, kHeavy);
-        const Stereo out = render(*plugin, in, pattern);
-        EXPECT_EQ(out.left, whole.left) << "first block size " << *pattern.begin();
-        EXPECT_EQ(out.right, whole.right);
-    }
-}
-
-TEST(StriplineBypass, GlidesOverFortyMillisecondsToTheUndelayedInput)
-{
-    // +10 dB input gain makes the processed signal 3.16 times the dry one.
-    auto plugin = makePlugin(44100.0f, {{kInput, 0.75f}});
-    const float dry = 0.1f;
-    const float wet = dry * std::pow(10.0f, 0.5f);
-    render(*plugin, both(testsig::dc(2000, dry)));
-    plugin->setParameter(kBypass, 1.0f);
-    const Stereo on = render(*plugin, both(testsig::dc(20000, dry)), {128});
-    // m = (wet - out) / (wet - dry): at least 0.5 from the 195th frame, above 0.999 from the 1940th.
-    auto mix = [&](int frame) { return (wet - on.left[static_cast<std::size_t>(frame)]) / (wet - dry); };
-    EXPECT_LT(mix(193), 0.5f);
-    EXPECT_GE(mix(194), 0.5f);
-    EXPECT_LT(mix(1938), 0.999f);
-    EXPECT_GT(mix(1939), 0.999f);
-
-    // Once the glide has ended the output is the undelayed input, not the delayed one.
-    const Stereo noise{testsig::noise(4000, 9, 0.5), testsig::noise(4000, 10, 0.5)};
-    const Stereo out = render(*plugin, noise, {333});
-    // (The smoother settles a few float steps short of 1, which leaves the processed
-    // signal some 100 dB down.)
-    for (int i = 0; i < noise.frames(); i += 97)
-        ASSERT_NEAR(out.left[static_cast<std::size_t>(i)], noise.left[static_cast<std::size_t>(i)], 2e-5f)
-            << i;
-
-    // Switched off again, it glides back to the processed signal.
-    plugin->setParameter(kBypass, 0.0f);
-    const Stereo off = render(*plugin, both(testsig::dc(20000, dry)));
-    EXPECT_NEAR(off.left.back(), wet, 1e-5f);
-}
-
 class StriplineMeters : public ::testing::Test
 {
 protected:
@@ -231,9 +174,8 @@ protected:
     std::unique_ptr<Plugin> plugin = makePlugin();
 };
 
-TEST_F(StriplineMeters, PublishedAtBlockEndFetchedOnceThenReset)
+TEST_F(StriplineMeters, InputMetersAfterTheInputGainOutputMetersAtTheEnd)
 {
-    EXPECT_EQ(fetchAll(), (std::vector<float>{0, 0, 1, 1, 0, 0}));
     // Input meters read after the input gain, output meters the delayed output.
     plugin->setParameter(kInput, 0.75f);
     plugin->suspend(); // the gain jumps to +10 dB
@@ -245,17 +187,13 @@ TEST_F(StriplineMeters, PublishedAtBlockEndFetchedOnceThenReset)
     EXPECT_EQ(m[kMeterLimit], 1.0f) << "the limiter is off";
     EXPECT_NEAR(m[kMeterOutLeft], 0.316228f, 1e-5f);
     EXPECT_NEAR(m[kMeterOutRight], 0.158114f, 1e-5f);
-    EXPECT_EQ(fetchAll(), (std::vector<float>{0, 0, 1, 1, 0, 0})) << "a fetch resets";
-    EXPECT_EQ(plugin->getMeter(-1), 0.0f);
-    EXPECT_EQ(plugin->getMeter(6), 0.0f);
 
-    // Within a block nothing is published yet.
+    // One frame: the meters take its magnitudes when the block ends.
     plugin->setParameter(kInput, 0.5f);
     plugin->suspend();
     plugin->beginBlock(1);
     float l = 0.8f, r = 0.4f, a1 = 0.0f, a2 = 0.0f;
     plugin->processSample(&l, &r, &a1, &a2, 0);
-    EXPECT_EQ(plugin->getMeter(kMeterInLeft), 0.0f);
     plugin->endBlock();
     EXPECT_EQ(plugin->getMeter(kMeterInLeft), 0.8f);
     EXPECT_EQ(plugin->getMeter(kMeterInRight), 0.4f);
@@ -300,99 +238,6 @@ TEST_F(StriplineMeters, LimiterMeterOnlyWhileLimitingAndNotBypassed)
     EXPECT_EQ(plugin->getMeter(kMeterLimit), 1.0f);
 }
 
-TEST_F(StriplineMeters, BypassShowsResetValuesAndParameterReloadsClearThem)
-{
-    plugin->setParameter(kCompOn, 1.0f);
-    plugin->setParameter(kCompThresh, 0.5f);
-    plugin->setParameter(kLimitOn, 1.0f);
-    plugin->setParameter(kLimitThresh, 0.5f);
-    plugin->setParameter(kBypass, 1.0f);
-    play(1.2f);
-    EXPECT_EQ(fetchAll(), (std::vector<float>{0, 0, 1, 1, 0, 0}));
-    plugin->setParameter(kBypass, 0.0f);
-    EXPECT_EQ(fetchAll(), (std::vector<float>{0, 0, 1, 1, 0, 0})) << "the bypassed fetch reset them too";
-
-    play(1.2f);
-    plugin->suspend(); // applyAllParameters
-    EXPECT_EQ(fetchAll(), (std::vector<float>{0, 0, 1, 1, 0, 0}));
-}
-
-class StriplinePresets : public ::testing::Test
-{
-protected:
-    StriplinePresets()
-    {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() / ("suite_stripline_presets_" + std::to_string(stamp));
-        fs::create_directories(folder);
-    }
-    ~StriplinePresets() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    static std::wstring wide(const fs::path& p)
-    {
-#if defined(_WIN32)
-        return p.wstring();
-#else
-        return os::narrowToWide(p.string());
-#endif
-    }
-
-    fs::path folder;
-};
-
-TEST_F(StriplinePresets, EveryParameterRoundTripsThroughAFile)
-{
-    auto plugin = makePlugin();
-    for (int i = 0; i < kNumParams; ++i)
-        plugin->setParameter(i, 0.01f + 0.026f * static_cast<float>(i));
-    const fs::path file = folder / "vocal.q01";
-    ASSERT_EQ(plugin->savePreset(wide(file)), fx::kPresetDone);
-
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.rfind("Bypass=0.010000\r\nInput=0.036000\r\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\r\nGCEOrder=0.166000\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\r\nHFQ=0.946000\r\n"), std::string::npos);
-
-    auto other = makePlugin();
-    ASSERT_EQ(other->loadPreset(wide(file), kInfo.presetExtension), fx::kPresetDone);
-    for (int i = 0; i < kNumParams; ++i)
-        EXPECT_NEAR(other->param(i), 0.01f + 0.026f * static_cast<float>(i), 1e-6f) << kParams[i].name;
-    // Another effect's preset is refused and changes nothing.
-    const fs::path foreign = folder / "vocal.q02";
-    fs::copy_file(file, foreign);
-    auto third = makePlugin();
-    EXPECT_EQ(third->loadPreset(wide(foreign), kInfo.presetExtension), fx::kPresetWrongPlugin);
-    EXPECT_EQ(third->param(kLimitClip), 0.5f);
-}
-
-// After a non-finite sample the state comes back at the end of the block: the next
-// blocks are finite and sound like a run that never saw it.
-TEST(StriplineRobustness, RecoversAfterNonFiniteInput)
-{
-    const Stereo in = busyInput(30000);
-    auto clean = makePlugin(44100.0f, kHeavy);
-    const Stereo expected = render(*clean, in, {512});
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        auto plugin = makePlugin(44100.0f, kHeavy);
-        Stereo poisoned = in;
-        poisoned.left[5000] = bad;
-        poisoned.right[5001] = -bad;
-        const Stereo out = render(*plugin, poisoned, {512});
-        // The block that held it and one lookahead later may carry it; nothing after that.
-        const int from = 5120 + 66;
-        ASSERT_TRUE(testsig::allFinite(out.left.data() + from, out.frames() - from));
-        ASSERT_TRUE(testsig::allFinite(out.right.data() + from, out.frames() - from));
-        const int tail = 20000;
-        const double got = testsig::rms(out.left.data() + tail, out.frames() - tail);
-        const double want = testsig::rms(expected.left.data() + tail, expected.frames() - tail);
-        EXPECT_NEAR(testsig::toDb(got), testsig::toDb(want), 0.5) << bad;
-    }
-}
-
 // A non-finite parameter value acts as its default; values outside 0..1 (a hand-edited
 // preset) act as the nearest end of the range instead of making the bells or the ratio
 // law unstable.
@@ -425,18 +270,18 @@ TEST(StriplineRobustness, OddParameterValuesGiveFiniteSound)
     EXPECT_EQ(plugin->param(kCompRatio), -0.5f) << "values are stored as they come";
 }
 
-TEST(StriplineRobustness, NoDenormalsAndSilenceEndsInZeros)
+// The filters' and the detectors' denormal guards bring every state to exact zero.
+TEST(StriplineRobustness, SilenceAfterNoiseEndsInExactZeros)
 {
     auto plugin = makePlugin(44100.0f, kHeavy);
     Stereo in = busyInput(20000);
     in.left.resize(200000, 0.0f);
     in.right.resize(200000, 0.0f);
     const Stereo out = render(*plugin, in, {512});
-    EXPECT_TRUE(testsig::allFinite(out.left.data(), out.frames()));
-    EXPECT_TRUE(testsig::noDenormals(out.left.data(), out.frames()));
-    EXPECT_TRUE(testsig::noDenormals(out.right.data(), out.frames()));
-    for (int i = out.frames() - 1000; i < out.frames(); ++i)
+    for (int i = out.frames() - 1000; i < out.frames(); ++i) {
         ASSERT_EQ(out.left[static_cast<std::size_t>(i)], 0.0f) << i;
+        ASSERT_EQ(out.right[static_cast<std::size_t>(i)], 0.0f) << i;
+    }
 }
 
 } // namespace

@@ -12,25 +12,30 @@ function(suite_add_test name)
 endfunction()
 
 # A cross-build dump program (tests/support/render_dump.h): the Linux tree runs it as a
-# test; the win64 tree runs its own build under wine and the Linux tree's build, and
-# requires identical dumps.
+# test; the win64 tree (under wine) and the x86 proxy tree (under qemu) run their own build
+# and the Linux tree's build, and require identical dumps.
 #
 #   suite_add_render_dump(<name> SOURCES <src...> [LIBS <lib...>] [LABELS <label...>])
 function(suite_add_render_dump name)
     cmake_parse_arguments(D "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${D_SOURCES})
-    target_link_libraries(${name} PRIVATE ${D_LIBS} suite_test_support)
+    target_link_libraries(${name} PRIVATE ${D_LIBS} suite_render_dump)
     suite_add_resources(${name})
     file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     if(NOT CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_linux.bin)
         set_tests_properties(${name} PROPERTIES LABELS "${D_LABELS}")
-    elseif(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND SUITE_LINUX_BUILD_DIR)
+    elseif(SUITE_LINUX_BUILD_DIR AND (SUITE_X86_PROXY OR (WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)))
+        if(SUITE_X86_PROXY)
+            set(build_name "x86")
+        else()
+            set(build_name "Windows")
+        endif()
         string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
         add_test(NAME ${name}_matches_linux
-                 COMMAND ${CMAKE_COMMAND} -DEMULATOR=${emulator} -DWINDOWS_EXE=$<TARGET_FILE:${name}>
-                         -DLINUX_EXE=${SUITE_LINUX_BUILD_DIR}/${rel}/${name} -DNAME=${name}
-                         -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
+                 COMMAND ${CMAKE_COMMAND} -DEMULATOR=${emulator} -DOTHER_EXE=$<TARGET_FILE:${name}>
+                         -DBUILD_NAME=${build_name} -DLINUX_EXE=${SUITE_LINUX_BUILD_DIR}/${rel}/${name}
+                         -DNAME=${name} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
                          -P ${CMAKE_SOURCE_DIR}/tests/support/compare_render_dump.cmake)
         set_tests_properties(${name}_matches_linux PROPERTIES LABELS "${D_LABELS};linux-compare" TIMEOUT 300)
     endif()

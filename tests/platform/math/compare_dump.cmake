@@ -1,5 +1,5 @@
 # Runs the Linux tree's fpmath_dump and compares its output byte for byte with the
-# output this (Windows) tree's fpmath_dump wrote under wine.
+# output this tree's fpmath_dump wrote under its emulator (wine, or qemu for the x86 proxy).
 #   cmake -DLINUX_DUMP=<exe> -DLINUX_OUT=<file> -DTHIS_OUT=<file> -P compare_dump.cmake
 if(NOT EXISTS "${LINUX_DUMP}")
     message(FATAL_ERROR "${LINUX_DUMP} is missing: build the Linux tree first")
@@ -15,7 +15,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${LINUX_OUT}" "${THIS
 if(NOT same EQUAL 0)
     execute_process(COMMAND diff "${LINUX_OUT}" "${THIS_OUT}" OUTPUT_VARIABLE differences)
     string(SUBSTRING "${differences}" 0 4000 differences)
-    message(FATAL_ERROR "the Windows build computes different bits than the Linux build:\n${differences}")
+    message(FATAL_ERROR "the ${BUILD_NAME} build computes different bits than the Linux build:\n${differences}")
 endif()
 file(STRINGS "${THIS_OUT}" lines)
 list(LENGTH lines count)

@@ -81,12 +81,6 @@ void OversampledSVF::refresh()
     coefficient = 2.0f * fpm::sin(3.1415927f * cutoff / rate);
 }
 
-bool OversampledSVF::isFinite() const
-{
-    return std::isfinite(low) && std::isfinite(high) && std::isfinite(band) && std::isfinite(notch) &&
-           std::isfinite(coefficient);
-}
-
 void PlateReverb::init()
 {
     for (DiffuserAllpass& d : diffusers) {
@@ -276,33 +270,6 @@ void PlateReverb::process(float& left, float& right)
     const float sR = density * tankRight + (1.0f - density) * earlyOutR;
     left = (0.5f + width) * sL + (0.5f - width) * sR;
     right = (0.5f + width) * sR + (0.5f - width) * sL;
-}
-
-void PlateReverb::sanitize()
-{
-    bool healthy = std::isfinite(feedbackIntoFirstHalf) && std::isfinite(feedbackIntoSecondHalf);
-    for (const OversampledSVF& f : filters)
-        healthy = healthy && f.isFinite();
-    if (healthy)
-        return;
-    // Empty every line (lengths and taps stay) and start the filters and the
-    // cross-feed again from silence.
-    for (DiffuserAllpass& d : diffusers) {
-        d.buffer.fill(0.0f);
-        d.index = 0;
-    }
-    for (TankAllpass& a : tankAllpasses)
-        a.buffer.fill(0.0f);
-    for (TankDelay& d : tankDelays)
-        d.buffer.fill(0.0f);
-    predelay.buffer.fill(0.0f);
-    earlyLeft.buffer.fill(0.0f);
-    earlyRight.buffer.fill(0.0f);
-    for (OversampledSVF& f : filters) {
-        f.clearState();
-        f.refresh();
-    }
-    feedbackIntoFirstHalf = feedbackIntoSecondHalf = 0.0f;
 }
 
 } // namespace hallway

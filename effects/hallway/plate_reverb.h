@@ -131,7 +131,6 @@ struct OversampledSVF {
     // The coefficient for the current cutoff.
     void refresh();
     void clearState() { low = high = band = notch = 0.0f; }
-    bool isFinite() const;
 };
 
 struct PlateReverb {
@@ -176,11 +175,10 @@ struct PlateReverb {
     void setRoomSize(float x);
     // Ramps from the current values to the targets over the n frames of a block.
     void beginBlock(int n);
-    // One stereo frame in place. A non-finite input counts as silence.
+    // One stereo frame in place. A non-finite input counts as silence: once inside, it
+    // would circulate in the tank for ever. (Every finite input, up to the float range,
+    // leaves the state finite.)
     void process(float& left, float& right);
-    // At the end of a block: a tank or filter state that overflowed (only inputs near
-    // the float range can do that) empties the whole core; a healthy core is untouched.
-    void sanitize();
 
 private:
     void setTankLengths();

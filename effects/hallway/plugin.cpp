@@ -86,7 +86,6 @@ void Plugin::endBlock()
     highPassR.sanitize();
     lowPassL.sanitize();
     lowPassR.sanitize();
-    core.sanitize();
     smoothers.restoreNonFinite();
 }
 

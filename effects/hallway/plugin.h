@@ -84,7 +84,8 @@ public:
     // per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
-    // Puts back any state a non-finite input made non-finite.
+    // Puts back any filter or smoother state a non-finite input made non-finite (the
+    // reverberator lets none in).
     void endBlock() override;
 
     enum Smoother {

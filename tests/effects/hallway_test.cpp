@@ -334,3 +334,41 @@ TEST(HallwayEffect, InputFiltersShapeWhatEntersAsTheirClosedForms)
 
 } // namespace
 } // namespace fxrig
+
+namespace fxrig {
+namespace {
+
+using namespace hallway;
+
+VstTimeInfo hostTime{};
+
+VstIntPtr VST_CALLBACK tempoHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (opcode == audioMasterGetTime)
+        return reinterpret_cast<VstIntPtr>(&hostTime);
+    return 0;
+}
+
+// A synced predelay follows the tempo block by block; a tempo so slow that "1/4" has no
+// finite length holds the predelay at its longest and lets it come back afterwards.
+TEST(HallwayEffect, SyncedPredelayFollowsTheTempoAndComesBackFromAnAbsurdOne)
+{
+    isolateSettings();
+    auto plugin = std::make_unique<Plugin>(&tempoHost);
+    plugin->setSampleRate(44100.0f);
+    plugin->setParameter(kSync, 1.0f);
+    plugin->setParameter(kPredelay, 1.0f);
+    plugin->resume();
+    hostTime.timeSigDenominator = 4;
+    const Stereo silence = both(std::vector<float>(2048, 0.0f));
+    for (const auto& [tempo, frames] : {std::pair{60.0, 44100}, {1e-37, kLineSize}, {120.0, 22050}}) {
+        hostTime.tempo = tempo;
+        render(*plugin, silence, {512});
+        EXPECT_NEAR(plugin->reverb().predelay.length, frames, 1) << tempo;
+    }
+}
+
+} // namespace
+} // namespace fxrig

@@ -8,6 +8,7 @@
 #include "signals.h"
 
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace fxrig {
@@ -183,32 +184,38 @@ TEST(EcholineSignal, MixZeroIsTheInputAndWidthZeroIsMono)
     EXPECT_GT(rmsOf(wet.left, 2000, 6000), 0.05);
 }
 
-// A 10 ms burst: every echo is the one before it times the feedback (the tone filters
-// shape every echo alike). Under Link the right line echoes with the left feedback.
+// A 10 ms burst: the k-th echo is the first times the feedback to the power k - 1 (the
+// tone filters shape every echo alike; a low cut at 550 Hz ends each one within its
+// window). Under Link the right line echoes with the left feedback.
 TEST(EcholineSignal, EachEchoIsTheLastTimesTheFeedback)
 {
     struct Row {
         Settings settings;
-        double leftRatio, rightRatio;
+        double left, right; // the feedbacks heard
     };
     const Row rows[] = {
         {{{kLFBack, 0.5f}, {kRFBack, 0.25f}}, 0.5, 0.25},
         {{{kLFBack, 1.0f}, {kRFBack, 0.8f}}, 1.0, 0.8},
         {{{kLFBack, 0.5f}, {kRFBack, 0.25f}, {kRTime, 0.5f}, {kLink, 1.0f}}, 0.5, 0.5},
+        // A hand-edited preset: beyond 1 counts as 1, not a number as the default 0.
+        {{{kLFBack, 5.0f}, {kRFBack, std::numeric_limits<float>::quiet_NaN()}}, 1.0, 0.0},
     };
     constexpr int kEcho = 3082; // 69.9 ms at 44.1 kHz
     for (const Row& r : rows) {
-        auto plugin =
-            makePlugin<Plugin>(44100.0f, with(kWetOnly, with({{kLTime, 0.1f}, {kRTime, 0.1f}}, r.settings)));
+        auto plugin = makePlugin<Plugin>(
+            44100.0f, with(kWetOnly, with({{kLTime, 0.1f}, {kRTime, 0.1f}, {kCutHP, 0.3f}}, r.settings)));
         const std::vector<float> burst = testsig::sine(441, 1050.0, 44100.0, 0.5);
         std::vector<float> x(kEcho * 6, 0.0f);
         std::copy(burst.begin(), burst.end(), x.begin());
         const Stereo out = render(*plugin, both(x));
-        for (int k = 1; k < 5; ++k) {
-            const double l0 = rmsOf(out.left, k * kEcho, 600), l1 = rmsOf(out.left, (k + 1) * kEcho, 600);
-            const double r0 = rmsOf(out.right, k * kEcho, 600), r1 = rmsOf(out.right, (k + 1) * kEcho, 600);
-            EXPECT_NEAR(l1 / l0, r.leftRatio, 1e-3) << "echo " << k;
-            EXPECT_NEAR(r1 / r0, r.rightRatio, 1e-3) << "echo " << k;
+        const double firstL = rmsOf(out.left, kEcho, 600), firstR = rmsOf(out.right, kEcho, 600);
+        ASSERT_GT(firstL, 0.1);
+        ASSERT_GT(firstR, 0.1);
+        for (int k = 2; k <= 5; ++k) {
+            EXPECT_NEAR(rmsOf(out.left, k * kEcho, 600) / firstL, std::pow(r.left, k - 1), 1e-3)
+                << "echo " << k;
+            EXPECT_NEAR(rmsOf(out.right, k * kEcho, 600) / firstR, std::pow(r.right, k - 1), 1e-3)
+                << "echo " << k;
         }
     }
 }

@@ -39,6 +39,10 @@ template <class P> struct EffectCase {
     // frames after the block that held it and the latency (a long delay or reverb tail
     // may need more); from then on its level must be the clean run's.
     static constexpr int kSettleFrames = 15000;
+    // false for an effect that takes some settings at the host's block boundaries and
+    // ramps them over the block (the reverb): its samples follow the block pattern by
+    // design, and its own tests say what holds instead.
+    static constexpr bool kBlockInvariant = true;
     // static Settings glide(): settings under which the processed signal does not
     // depend on the Bypass switch and differs clearly from the input, for the bypass
     // glide; heavy() when the case has none.
@@ -99,6 +103,8 @@ TYPED_TEST_SUITE_P(EffectConformance);
 
 TYPED_TEST_P(EffectConformance, AnyBlockPatternGivesTheSameSamples)
 {
+    if constexpr (!TypeParam::kBlockInvariant)
+        GTEST_SKIP() << "settings take effect at block boundaries";
     const Stereo in = busyInput(20000);
     auto reference = TestFixture::make(TypeParam::heavy());
     const Stereo whole = render(*reference, in);

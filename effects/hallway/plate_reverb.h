@@ -1,0 +1,188 @@
+// The reverberator of Hallway: a figure-of-eight plate tank behind a predelay and four
+// input diffusers, two multi-tap early-reflection lines, oversampled state-variable
+// low-passes at the input and in the tank, and density and width controls. All its
+// memory is inside the record; it always runs at its own 44100 Hz.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace hallway {
+
+// Every line holds this many floats (a little over 2 s at the core's rate).
+inline constexpr int32_t kLineSize = 96000;
+using LineBuffer = std::array<float, kLineSize>;
+
+// Indices advance together and wrap to 0 at the line's length, so a shortened line
+// wraps at once; every index stays below kLineSize.
+inline void advance(int32_t& index, int32_t length)
+{
+    if (++index >= length)
+        index = 0;
+}
+
+// All-pass (z^-L - g)/(1 - g z^-L) of the input diffusion.
+struct DiffuserAllpass {
+    LineBuffer buffer{};
+    int32_t index = 0;
+    int32_t length = 0;
+    float gain = 0.0f;
+
+    float process(float x)
+    {
+        const float v = buffer[index];
+        const float y = v - gain * x;
+        buffer[index] = x + gain * y;
+        advance(index, length);
+        return y;
+    }
+};
+
+// The tank's all-pass, with the write index and three tap indices.
+struct TankAllpass {
+    LineBuffer buffer{};
+    std::array<int32_t, 4> index{};
+    int32_t length = 0;
+    float gain = 0.0f;
+
+    float process(float x)
+    {
+        const float v = buffer[index[0]];
+        const float y = v - gain * x;
+        buffer[index[0]] = x + gain * y;
+        for (int32_t& i : index)
+            advance(i, length);
+        return y;
+    }
+    float tap(int t) const { return buffer[index[t]]; }
+};
+
+// A plain delay of length frames (one frame for a length of 0 or 1).
+struct PredelayLine {
+    LineBuffer buffer{};
+    int32_t index = 0;
+    int32_t length = 0;
+
+    float process(float x)
+    {
+        const float y = buffer[index];
+        buffer[index] = x;
+        advance(index, length);
+        return y;
+    }
+};
+
+// The tank's delay, with the write index and three tap indices.
+struct TankDelay {
+    LineBuffer buffer{};
+    std::array<int32_t, 4> index{};
+    int32_t length = 0;
+
+    float process(float x)
+    {
+        const float y = buffer[index[0]];
+        buffer[index[0]] = x;
+        for (int32_t& i : index)
+            advance(i, length);
+        return y;
+    }
+    float tap(int t) const { return buffer[index[t]]; }
+};
+
+// An early-reflection line: the write index and six tap indices.
+struct MultiTapDelay {
+    LineBuffer buffer{};
+    std::array<int32_t, 7> index{};
+    int32_t length = 0;
+
+    float process(float x)
+    {
+        const float y = buffer[index[0]];
+        buffer[index[0]] = x;
+        for (int32_t& i : index)
+            advance(i, length);
+        return y;
+    }
+    float tap(int t) const { return buffer[index[t]]; }
+};
+
+// Chamberlin state-variable filter run four times per sample; the low-pass output.
+struct OversampledSVF {
+    float rate = 176400.0f;
+    float cutoff = 1000.0f;
+    float damping = 2.0f;
+    float coefficient = 0.0f;
+    float low = 0.0f;
+    float high = 0.0f;
+    float band = 0.0f;
+    float notch = 0.0f;
+
+    float process(float x)
+    {
+        for (int i = 0; i < 4; ++i) {
+            // The offset keeps the state, and every line it feeds, clear of denormals.
+            low = low + coefficient * band + 1e-25f;
+            high = x - low - damping * band;
+            band = band + coefficient * high;
+        }
+        notch = high + low;
+        return low;
+    }
+    // The coefficient for the current cutoff.
+    void refresh();
+    void clearState() { low = high = band = notch = 0.0f; }
+};
+
+struct PlateReverb {
+    std::array<DiffuserAllpass, 4> diffusers;
+    std::array<TankAllpass, 4> tankAllpasses; // 0, 1: first half of the tank; 2, 3: second
+    std::array<OversampledSVF, 4> filters;    // input left, input right, tank first half, second half
+    PredelayLine predelay;
+    std::array<TankDelay, 4> tankDelays; // 0, 1: first half; 2, 3: second
+    MultiTapDelay earlyLeft, earlyRight;
+
+    float sampleRate = 44100.0f;     // the core's own; the host's never reaches it
+    float tankCutoffControl = 1.0f;  // tank filters aim at 100 + 18400*c Hz
+    float inputCutoffControl = 1.0f; // input filters likewise
+    float predelayMs = 0.0f;         // written by the effect once per block
+    float decayControl = 0.5f;       // 1 - Damping, written once per block
+    float width = 0.5f;              // 0..0.5, written every frame
+    float density = 0.5f;            // 0 early reflections .. 1 tank, written every frame
+    float roomScale = 1.0f;          // 0.05..1, from setRoomSize
+    float diffusion1 = 0.5f;         // gain of tank all-passes 0 and 2
+    float diffusion2 = 0.5f;         // gain of tank all-passes 1 and 3, set every frame
+    float inputCutoff = 0.0f;        // the four ramps and their per-frame steps
+    float tankCutoff = 0.0f;
+    float predelaySamples = 0.0f;
+    float feedback = 0.0f;
+    float inputCutoffStep = 0.0f;
+    float tankCutoffStep = 0.0f;
+    float predelayStep = 0.0f;
+    float feedbackStep = 0.0f;
+    float feedbackIntoSecondHalf = 0.0f; // the cross-feed of the frame before
+    float feedbackIntoFirstHalf = 0.0f;
+    int32_t updateInterval = 44; // frames between two filter refreshes
+    float updateCounter = 0.0f;
+    float lastRoomSize = -1.0f;
+
+    // Every line silent, the control fields at their initial values, then reset.
+    void init();
+    // Filters to their start (1000 Hz, refreshed at the 45th frame), every line
+    // emptied with its lengths and taps, the Roomsize forgotten.
+    void reset();
+    // A Roomsize x (0..1) other than the last one applied empties the tank and gives
+    // it the lengths and taps of roomScale = 0.05 + 0.95x; the same x does nothing.
+    void setRoomSize(float x);
+    // Ramps from the current values to the targets over the n frames of a block.
+    void beginBlock(int n);
+    // One stereo frame in place. A non-finite input counts as silence: once inside, it
+    // would circulate in the tank for ever. (Every finite input, up to the float range,
+    // leaves the state finite.)
+    void process(float& left, float& right);
+
+private:
+    void setTankLengths();
+    void clearTank();
+};
+
+} // namespace hallway

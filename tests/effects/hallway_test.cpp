@@ -1,0 +1,374 @@
+// The reverb: the shared conformance tests, its identity and texts; the reverberator's
+// lengths and taps, its early reflections against their closed form and its whole
+// response against a golden file made offline (data/hallway_core_golden.py); the
+// Roomsize and Damping rules, the predelay in frames, the input filters against their
+// closed forms, the exact dry path and blocks of no frames.
+#include "effect_conformance.h"
+#include "effects/hallway/plugin.h"
+
+#include "signals.h"
+
+#include <cstdint>
+#include <fstream>
+#include <numbers>
+
+namespace fxrig {
+namespace {
+
+using namespace hallway;
+
+struct HallwayCase : EffectCase<Plugin> {
+    static Settings heavy()
+    {
+        return {{kPredelay, 0.2f}, {kLowCut, 0.3f}, {kHighCut, 0.7f}, {kRoomsize, 0.7f},
+                {kDamping, 0.3f},  {kWidth, 0.6f},  {kMix, 0.6f},     {kDensity, 0.7f}};
+    }
+    // The core ramps predelay, feedback and its filters over each host block.
+    static constexpr bool kBlockInvariant = false;
+};
+
+} // namespace
+INSTANTIATE_TYPED_TEST_SUITE_P(Hallway, EffectConformance, HallwayCase);
+namespace {
+
+TEST(HallwayIdentity, NamePinsAndFlags)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Hallway");
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'C'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 10);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_FALSE(plugin->forceHardClip);
+    EXPECT_FALSE(plugin->watchTransport);
+}
+
+TEST(HallwayTexts, HostDisplay)
+{
+    struct Row {
+        int index;
+        float value;
+        bool sync;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kPredelay, 0.0f, false, "0 ms"},   {kPredelay, 1.0f, false, "1000 ms"},
+        {kPredelay, 1.0f, true, "1/4"},     {kPredelay, 0.0f, true, "1/32T"},
+        {kLowCut, 0.0f, false, "10 Hz"},    {kLowCut, 1.0f, false, "2000 Hz"},
+        {kHighCut, 0.0f, false, "1000 Hz"}, {kHighCut, 1.0f, false, "20000 Hz"},
+        {kRoomsize, 0.5f, false, "50.0 %"}, {kDamping, 0.25f, false, "25.0 %"},
+        {kWidth, 1.0f, false, "100.0 %"},   {kMix, 0.5f, false, "50.0 %"},
+        {kDensity, 0.0f, false, "0.0 %"},   {kSync, 1.0f, true, "true"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << " sync " << r.sync;
+    }
+}
+
+// ---- the reverberator ----
+
+std::unique_ptr<PlateReverb> makeCore()
+{
+    auto core = std::make_unique<PlateReverb>(); // 5.8 MB: never on the stack
+    core->init();
+    return core;
+}
+
+// Lengths and tap offsets (tap index minus write index) of the eight tank lines.
+std::vector<int32_t> tankGeometry(const PlateReverb& core)
+{
+    std::vector<int32_t> v;
+    for (int i = 0; i < 4; ++i) {
+        const TankAllpass& a = core.tankAllpasses[static_cast<std::size_t>(i)];
+        v.insert(v.end(), {a.length, a.index[1], a.index[2], a.index[3]});
+    }
+    for (int i = 0; i < 4; ++i) {
+        const TankDelay& d = core.tankDelays[static_cast<std::size_t>(i)];
+        v.insert(v.end(), {d.length, d.index[1], d.index[2], d.index[3]});
+    }
+    return v;
+}
+
+// Single-precision lengths, truncated: the room's ends and the fixed lines.
+TEST(HallwayCore, LinesHaveTheirLengthsAndTaps)
+{
+    auto core = makeCore();
+    core->setRoomSize(1.0f);
+    EXPECT_EQ(tankGeometry(*core),
+              (std::vector<int32_t>{882,  0,    0,    0,   2646, 264,  1808, 0,    1323, 0,    0,
+                                    0,    3924, 1367, 485, 0,    6615, 2954, 485,  5336, 5292, 1587,
+                                    3924, 0,    6174, 392, 4365, 0,    4851, 2954, 180,  0}));
+    core->setRoomSize(0.0f);
+    EXPECT_FLOAT_EQ(core->roomScale, 0.05f);
+    const std::vector<int32_t> small = tankGeometry(*core);
+    EXPECT_EQ((std::vector<int32_t>{small[0], small[4], small[8], small[12], small[16], small[20], small[24],
+                                    small[28]}),
+              (std::vector<int32_t>{44, 132, 66, 196, 330, 264, 308, 242}));
+
+    std::vector<int32_t> fixed;
+    for (const DiffuserAllpass& d : core->diffusers)
+        fixed.push_back(d.length);
+    for (const MultiTapDelay* e : {&core->earlyLeft, &core->earlyRight})
+        fixed.insert(fixed.end(), {e->length, e->index[1], e->index[2], e->index[3], e->index[4], e->index[5],
+                                   e->index[6]});
+    EXPECT_EQ(fixed, (std::vector<int32_t>{211, 158, 560, 410, 3924, 965, 1561, 1715, 1825, 3051, 0, 3042,
+                                           485, 802, 833, 939, 1900, 0}));
+}
+
+// Early reflections only (density 0), the left side on the left output (width 0.5):
+// an impulse on the left input reaches the left at once with weight 0.2 and the right
+// with 0.1, then every tap of each line at its distance with its weight (the left line
+// takes 0.5 of the left input, the right line 0.3 of it).
+TEST(HallwayCore, EarlyReflectionsComeAtTheirTapsWithTheirWeights)
+{
+    auto core = makeCore();
+    core->setRoomSize(0.5f);
+    core->density = 0.0f;
+    core->width = 0.5f;
+    constexpr int kBlock = 512, kStart = 2048; // the input filters have opened by then
+    Stereo out{std::vector<float>(kStart + 4096), std::vector<float>(kStart + 4096)};
+    for (int n = 0; n < out.frames(); ++n) {
+        if (n % kBlock == 0)
+            core->beginBlock(kBlock);
+        float l = n == kStart ? 1.0f : 0.0f, r = 0.0f;
+        core->process(l, r);
+        out.left[static_cast<std::size_t>(n)] = l;
+        out.right[static_cast<std::size_t>(n)] = r;
+    }
+    const double direct = out.left[kStart];
+    ASSERT_GT(direct, 0.01);
+    EXPECT_NEAR(out.right[kStart] / direct, 0.5, 1e-6);
+    struct Tap {
+        bool left;
+        int frames;
+        double weight; // relative to the direct left sample
+    };
+    const Tap taps[] = {
+        {true, 873, 0.25},   {true, 2099, 0.75}, {true, 2209, 0.75},  {true, 2363, 1.0},
+        {true, 2959, 1.5},   {true, 3924, 2.75}, {false, 1142, 0.15}, {false, 2103, 0.45},
+        {false, 2209, 0.45}, {false, 2240, 0.6}, {false, 2557, 0.9},  {false, 3042, 1.65},
+    };
+    for (const Tap& t : taps) {
+        const std::vector<float>& c = t.left ? out.left : out.right;
+        EXPECT_NEAR(c[static_cast<std::size_t>(kStart + t.frames)] / direct, t.weight, 1e-5)
+            << (t.left ? "left " : "right ") << t.frames;
+    }
+    // Nothing between the direct sound and the first tap.
+    EXPECT_LT(testsig::peak(out.left.data() + kStart + 20, 873 - 20), 1e-9);
+    EXPECT_LT(testsig::peak(out.right.data() + kStart + 20, 1142 - 20), 1e-9);
+}
+
+// The whole reverberator against an independent single-precision model of it.
+TEST(HallwayCore, ResponseMatchesTheGoldenFile)
+{
+    std::ifstream file(std::string(EFFECT_TEST_DATA) + "/hallway_core_golden.f32", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    constexpr int kBlock = 512, kBlocks = 12, kFrames = kBlock * kBlocks;
+    std::vector<float> golden(2 * kFrames);
+    file.read(reinterpret_cast<char*>(golden.data()),
+              static_cast<std::streamsize>(golden.size() * sizeof(float)));
+    ASSERT_EQ(file.gcount(), static_cast<std::streamsize>(golden.size() * sizeof(float)));
+
+    auto core = makeCore();
+    int mismatches = 0, first = -1;
+    for (int n = 0; n < kFrames; ++n) {
+        if (n % kBlock == 0) {
+            core->predelayMs = 5.0f;
+            core->setRoomSize(0.1f);
+            core->decayControl = n / kBlock < 6 ? 0.7f : 0.2f;
+            core->beginBlock(kBlock);
+        }
+        core->density = 0.6f;
+        core->width = 0.35f;
+        float l = n == 3 ? 1.0f : (n == 600 ? 0.8f : 0.0f);
+        float r = n == 50 ? -0.5f : (n == 650 ? 0.6f : 0.0f);
+        core->process(l, r);
+        const bool same = std::fabs(l - golden[static_cast<std::size_t>(2 * n)]) <= 1e-6f &&
+                          std::fabs(r - golden[static_cast<std::size_t>(2 * n + 1)]) <= 1e-6f;
+        if (!same && mismatches++ == 0)
+            first = n;
+    }
+    EXPECT_EQ(mismatches, 0) << "first at frame " << first;
+}
+
+TEST(HallwayCore, DampingSetsTheTankFeedbackAndSecondDiffusion)
+{
+    struct Row {
+        float damping, feedback, diffusion2;
+    };
+    for (const Row r : {Row{0.0f, 0.8045f, 0.5f}, Row{0.5f, 0.40475f, 0.5f}, Row{1.0f, 0.005f, 0.25f}}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kDamping, r.damping}});
+        render(*plugin, both(std::vector<float>(1024, 0.0f)), {512});
+        EXPECT_NEAR(plugin->reverb().feedback, r.feedback, 1e-5) << r.damping;
+        EXPECT_FLOAT_EQ(plugin->reverb().diffusion2, r.diffusion2) << r.damping;
+    }
+}
+
+// ---- the effect ----
+
+double tankContent(const PlateReverb& core)
+{
+    double sum = 0.0;
+    for (const TankDelay& d : core.tankDelays)
+        for (int32_t i = 0; i < d.length; ++i)
+            sum += std::fabs(d.buffer[static_cast<std::size_t>(i)]);
+    for (const TankAllpass& a : core.tankAllpasses)
+        for (int32_t i = 0; i < a.length; ++i)
+            sum += std::fabs(a.buffer[static_cast<std::size_t>(i)]);
+    return sum;
+}
+
+double earlyContent(const PlateReverb& core)
+{
+    double sum = 0.0;
+    for (int32_t i = 0; i < core.earlyLeft.length; ++i)
+        sum += std::fabs(core.earlyLeft.buffer[static_cast<std::size_t>(i)]);
+    return sum;
+}
+
+// Even a block of no frames applies the Roomsize: the same value keeps the tank, any
+// other empties it at once; the early reflections ring on.
+TEST(HallwayEffect, ANewRoomsizeEmptiesOnlyTheTank)
+{
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kRoomsize, 0.5f}});
+    render(*plugin, busyInput(8192), {512});
+    float* none[2] = {nullptr, nullptr};
+    plugin->setParameter(kRoomsize, 0.5f);
+    plugin->processReplacing(none, none, 0);
+    EXPECT_GT(tankContent(plugin->reverb()), 1.0);
+    plugin->setParameter(kRoomsize, std::nextafter(0.5f, 1.0f));
+    plugin->processReplacing(none, none, 0);
+    EXPECT_EQ(tankContent(plugin->reverb()), 0.0);
+    EXPECT_GT(earlyContent(plugin->reverb()), 1.0);
+}
+
+// Blocks of no frames in between change nothing: their ramp steps are replaced before
+// any frame uses them.
+TEST(HallwayEffect, BlocksOfNoFramesChangeNothing)
+{
+    const Stereo in = busyInput(6144);
+    const Settings settings = {{kPredelay, 0.3f}, {kDamping, 0.2f}};
+    auto plain = makePlugin<Plugin>(44100.0f, settings);
+    const Stereo expected = render(*plain, in, {512});
+    auto gapped = makePlugin<Plugin>(44100.0f, settings);
+    Stereo out;
+    float* none[2] = {nullptr, nullptr};
+    for (int at = 0; at < in.frames(); at += 512) {
+        gapped->processReplacing(none, none, 0);
+        append(out, render(*gapped, slice(in, at, at + 512)));
+    }
+    EXPECT_EQ(firstDifference(out.left, expected.left), -1);
+    EXPECT_EQ(firstDifference(out.right, expected.right), -1);
+}
+
+TEST(HallwayEffect, MixZeroIsTheDrySignalExactly)
+{
+    const Stereo in = busyInput(8000);
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kMix, 0.0f}, {kLowCut, 0.5f}, {kHighCut, 0.2f}});
+    const Stereo out = render(*plugin, in, {512});
+    EXPECT_EQ(firstDifference(out.left, in.left), -1);
+    EXPECT_EQ(firstDifference(out.right, in.right), -1);
+}
+
+// The frame at which the tank first answers an impulse, after the ramps have settled.
+int tankOnset(float rate, const Settings& settings)
+{
+    Settings all = {{kMix, 1.0f}, {kDensity, 1.0f}};
+    all.insert(all.end(), settings.begin(), settings.end());
+    auto plugin = makePlugin<Plugin>(rate, all);
+    constexpr int kStart = 4096;
+    const Stereo out = render(*plugin, both(testsig::impulse(kStart + 60000, kStart)), {512});
+    for (int n = kStart; n < out.frames(); ++n)
+        if (std::fabs(out.left[static_cast<std::size_t>(n)]) > 1e-7f)
+            return n - kStart;
+    return -1;
+}
+
+// The predelay runs on the core's own 44100 Hz, whatever the host's rate: "1/4" at the
+// default 120 BPM is 22050 frames; 100 ms at a 96 kHz host are 4410 frames (45.9 ms).
+TEST(HallwayEffect, PredelayInFramesOfTheCore)
+{
+    const int base = tankOnset(44100.0f, {});
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(tankOnset(44100.0f, {{kSync, 1.0f}, {kPredelay, 1.0f}}) - base, 22050, 1);
+    EXPECT_NEAR(tankOnset(96000.0f, {{kPredelay, std::sqrt(0.1f)}}) - tankOnset(96000.0f, {}), 4410, 1);
+}
+
+// The reverberator is linear: a sine's level out of it changes with the input filters
+// exactly as the sections' closed forms say.
+TEST(HallwayEffect, InputFiltersShapeWhatEntersAsTheirClosedForms)
+{
+    constexpr double kRate = 44100.0;
+    auto level = [&](double f, const Settings& settings) {
+        Settings all = {{kMix, 1.0f}, {kDamping, 1.0f}, {kRoomsize, 0.0f}};
+        all.insert(all.end(), settings.begin(), settings.end());
+        auto plugin = makePlugin<Plugin>(44100.0f, all);
+        const Stereo out = render(*plugin, both(testsig::sine(44100, f, kRate, 0.5)), {512});
+        return testsig::magnitudeAt(out.left, f, kRate, 22050);
+    };
+    auto warped = [&](double f, double fc) {
+        return std::tan(std::numbers::pi * f / kRate) / std::tan(std::numbers::pi * fc / kRate);
+    };
+    // High-pass at 2000 Hz against 10 Hz, at 100 Hz.
+    const double hp = [&] {
+        const double a = warped(100.0, 2000.0), b = warped(100.0, 10.0);
+        return (a * a / std::sqrt(1.0 + a * a * a * a)) / (b * b / std::sqrt(1.0 + b * b * b * b));
+    }();
+    EXPECT_NEAR(level(100.0, {{kLowCut, 1.0f}}) / level(100.0, {{kLowCut, 0.0f}}), hp, 2e-3 * hp);
+    // Low-pass at 1000 Hz against 20000 Hz, at 4410 Hz.
+    const double lp = [&] {
+        const double a = warped(4410.0, 1000.0), b = warped(4410.0, 20000.0);
+        return std::sqrt(1.0 + b * b * b * b) / std::sqrt(1.0 + a * a * a * a);
+    }();
+    EXPECT_NEAR(level(4410.0, {{kHighCut, 0.0f}}) / level(4410.0, {{kHighCut, 1.0f}}), lp, 2e-3 * lp);
+}
+
+} // namespace
+} // namespace fxrig
+
+namespace fxrig {
+namespace {
+
+using namespace hallway;
+
+VstTimeInfo hostTime{};
+
+VstIntPtr VST_CALLBACK tempoHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (opcode == audioMasterGetTime)
+        return reinterpret_cast<VstIntPtr>(&hostTime);
+    return 0;
+}
+
+// A synced predelay follows the tempo block by block; a tempo so slow that "1/4" has no
+// finite length holds the predelay at its longest and lets it come back afterwards.
+TEST(HallwayEffect, SyncedPredelayFollowsTheTempoAndComesBackFromAnAbsurdOne)
+{
+    isolateSettings();
+    auto plugin = std::make_unique<Plugin>(&tempoHost);
+    plugin->setSampleRate(44100.0f);
+    plugin->setParameter(kSync, 1.0f);
+    plugin->setParameter(kPredelay, 1.0f);
+    plugin->resume();
+    hostTime.timeSigDenominator = 4;
+    const Stereo silence = both(std::vector<float>(2048, 0.0f));
+    for (const auto& [tempo, frames] : {std::pair{60.0, 44100}, {1e-37, kLineSize}, {120.0, 22050}}) {
+        hostTime.tempo = tempo;
+        render(*plugin, silence, {512});
+        EXPECT_NEAR(plugin->reverb().predelay.length, frames, 1) << tempo;
+    }
+}
+
+} // namespace
+} // namespace fxrig

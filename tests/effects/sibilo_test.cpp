@@ -134,9 +134,10 @@ TEST(SibiloCompressor, StaticCurveOfTheMidBand)
         const double overDb = inputDb + bandDb + 40.0;
         const double reduction = sineGainDb(listen, hz, amplitude) - bandDb;
         EXPECT_NEAR(reduction, -0.9 * overDb, 0.7) << inputDb << " dBFS";
-        if (previousOver > 0.0)
+        if (previousOver > 0.0) {
             EXPECT_NEAR(reduction - previousReduction, -0.9 * (overDb - previousOver), 0.1)
                 << inputDb << " dBFS";
+        }
         previousReduction = reduction;
         previousOver = overDb;
 

@@ -168,7 +168,7 @@ TEST(SibiloCompressor, OnlyTheMidBandIsReduced)
     EXPECT_LT(plugin->getMeter(kMeterGain), 0.2f);
 }
 
-// Spec rows of the editor at scale 1: every control where the table puts it.
+// The editor at scale 1: every control where the layout puts it, and the input lamp.
 TEST(SibiloEditor, ControlsWhereTheLayoutPutsThemAndTheInputLampLights)
 {
     auto plugin = makePlugin<Plugin>();

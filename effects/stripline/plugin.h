@@ -3,15 +3,11 @@
 // lookahead limiter, with input, output and gain-reduction meters.
 #pragma once
 
-#include "effects/dsp/biquad.h"
-#include "effects/dsp/dynamics.h"
-#include "effects/dsp/eq_bands.h"
 #include "effects/dsp/limiter.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
-#include "effects/framework/metered_plugin.h"
-#include "effects/framework/param_smoother.h"
+#include "effects/strip/channel_strip.h"
 
 namespace stripline {
 
@@ -102,6 +98,10 @@ inline constexpr fx::ParamInfo kParams[] = {
     {kHfQ, "HFQ", L"HFQ", 0.0f, fx::formatPercent},
 };
 static_assert(fx::isValidTable(kInfo, kParams));
+// The shared stages read parameters 0..31 and write meters 0..2, 4 and 5 by their shared names.
+static_assert(strip::hasSharedParams(kParams) && static_cast<int>(kOutput) == strip::kOutput &&
+              static_cast<int>(kMeterComp) == strip::kMeterComp &&
+              static_cast<int>(kMeterOutLeft) == strip::kMeterOutLeft);
 
 // The editor: gate, compressor and equaliser columns, filters, gains and limiter on
 // the right, the meters between them, the order switch and bypass at the bottom left.
@@ -158,84 +158,25 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{704, 576, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::MeteredPlugin
+// The limiter's smoothers follow the strips' shared ones.
+enum LimiterSmoother { kSmoothLimitThresh = strip::kNumSharedSmoothers, kSmoothClip, kNumSmoothers };
+
+class Plugin : public strip::ChannelStrip<kNumSmoothers>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
 
-    // The blocks' rates, the limiter's lookahead (reported as the latency) and the
-    // smoothers, which restart and take their next targets at once.
+    // The shared stages' rates and smoothers, and the limiter's lookahead (reported as
+    // the latency).
     void setSampleRate(float sampleRate) override;
-    // The base's (with the meters to their reset values), then a jump of every
-    // smoother but the bypass.
-    void applyAllParameters() override;
-    void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
-    // Puts back any state a non-finite sample or parameter made non-finite, then
-    // publishes the meters.
     void endBlock() override;
 
-    // The smoothers, in this order.
-    enum Smoother {
-        kSmoothBypass,
-        kSmoothInput,
-        kSmoothHpfFreq,
-        kSmoothLpfFreq,
-        kSmoothLfFreq,
-        kSmoothLfGain,
-        kSmoothLmfFreq,
-        kSmoothLmfGain,
-        kSmoothHmfFreq,
-        kSmoothHmfGain,
-        kSmoothHfFreq,
-        kSmoothHfGain,
-        kSmoothGateThresh,
-        kSmoothCompThresh,
-        kSmoothCompSlope,
-        kSmoothMakeup,
-        kSmoothMix,
-        kSmoothOutput,
-        kSmoothLimitThresh,
-        kSmoothClip,
-        kNumSmoothers
-    };
-    const fx::ParamSmoother& smoother(Smoother s) const { return smoothers[s]; }
-
 private:
-    float smooth(Smoother s, float target) { return smoothers.process(s, target); }
-
-    void inputStage(float& L, float& R);
-    void setDynamicsTimes();
-    void gateStage(float& L, float& R);
-    void compressorStage(float& L, float& R);
-    void eqStage(float& L, float& R);
     void outputStage(float& L, float& R);
-    void setCompressorTimes();
 
-    // The filters and bands of one channel.
-    struct Channel {
-        dsp::BiquadHighPass hpf;
-        dsp::BiquadLowPass lpf;
-        dsp::LowShelf lf;
-        dsp::PeakingBand lmf;
-        dsp::PeakingBand hmf;
-        dsp::HighShelf hf;
-
-        void sanitize();
-    };
-
-    float rate = 44100.0f;
-    dsp::GateEnvelope gate;
-    dsp::CompressorGain compressor;
     dsp::LookaheadLimiter limiter;
-    Channel left;
-    Channel right;
-    fx::SmootherBank<kNumSmoothers> smoothers;
-
-    // Costly laws, by what they give.
-    fx::LawCache inputGain, outputGain;
-    fx::LawCache gateThreshold, compSlope, limitThreshold, clipLevel;
-    fx::LawCache gateAttack, gateRelease, compAttack, compRelease, limitRelease;
+    fx::LawCache limitThreshold, clipLevel, limitRelease;
 };
 
 } // namespace stripline

@@ -1,0 +1,80 @@
+// The second channel strip's processing: the shared strip stages with the polarity
+// inversion and input routing between the input meters and the filters, and no
+// limiter after the output gain.
+#include "plugin.h"
+
+#include <utility>
+
+namespace stripline2 {
+
+Routing routingOf(float v)
+{
+    if (v < 0.2f)
+        return Routing::normal;
+    if (v < 0.4f)
+        return Routing::swap;
+    if (v < 0.6f)
+        return Routing::leftOnly;
+    if (v < 0.8f)
+        return Routing::rightOnly;
+    return Routing::monoMix;
+}
+
+void formatRoutingMode(float v, char* text)
+{
+    static constexpr const char* kNames[] = {"Normal", "Swap L/R", "L Only", "R Only", "Mono Mix"};
+    fx::copyShortText(kNames[static_cast<int>(routingOf(v))], text);
+}
+
+Plugin::Plugin(audioMasterCallback audioMaster)
+    : strip::ChannelStrip<strip::kNumSharedSmoothers>(audioMaster, kInfo, kParams,
+                                                      {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}, kHfQ)
+{
+    Plugin::setSampleRate(getSampleRate());
+    attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
+}
+
+void Plugin::routeInput(float& L, float& R) const
+{
+    if (isOn(kInvertL))
+        L = L * -1.0f;
+    if (isOn(kInvertR))
+        R = R * -1.0f;
+    switch (routingOf(lawValue(kInMode))) {
+    case Routing::normal:
+        break;
+    case Routing::swap:
+        std::swap(L, R);
+        break;
+    case Routing::leftOnly:
+        R = L;
+        break;
+    case Routing::rightOnly:
+        L = R;
+        break;
+    case Routing::monoMix:
+        L = R = (L + R) * 0.5f;
+        break;
+    }
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    float L = dryL, R = dryR;
+    inputGainStage(L, R);
+    routeInput(L, R);
+    inputFilterStage(L, R);
+    setDynamicsTimes();
+    orderedStages(L, R);
+    outputGainStage(L, R);
+
+    *left = L;
+    *right = R;
+    smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
+    meters.raisePeak(kMeterOutLeft, *left);
+    meters.raisePeak(kMeterOutRight, *right);
+    fx::PluginBase::processSample(left, right, aux1, aux2, frame);
+}
+
+} // namespace stripline2

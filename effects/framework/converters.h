@@ -96,5 +96,6 @@ inline constexpr auto& formatHfFreq = formatSquareLaw<18500.0f, 1500.0f, kHz0>; 
 inline constexpr auto& formatHoldTime = formatSquareLaw<1000.0f, 0.0f, kMs1>;    // 0..1000 ms
 inline constexpr auto& formatReleaseTime = formatSquareLaw<950.0f, 50.0f, kMs1>; // 50..1000 ms
 inline constexpr auto& formatAttackTime = formatSquareLaw<199.9f, 0.1f, kMs1>;   // 0.1..200 ms
+inline constexpr auto& formatLowCut = formatSquareLaw<1990.0f, 10.0f, kHz0>;     // 10..2000 Hz
 
 } // namespace fx

@@ -1,0 +1,88 @@
+// The expander's processing: input gain, the detector and its meters, the gain
+// follower between unity and the floor, the bypass crossfade, output meters and Listen.
+#include "plugin.h"
+
+#include "effects/dsp/dynamics_laws.h"
+
+namespace floorlift {
+
+Plugin::Plugin(audioMasterCallback audioMaster)
+    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+{
+    Plugin::setSampleRate(getSampleRate());
+    attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
+}
+
+void Plugin::setSampleRate(float sampleRate)
+{
+    fx::PluginBase::setSampleRate(sampleRate);
+    rate = sampleRate;
+    envelope.sampleRate = sampleRate;
+    smoothers.setSampleRate(sampleRate);
+    attack.forget();
+    release.forget();
+}
+
+void Plugin::applyAllParameters()
+{
+    fx::MeteredPlugin::applyAllParameters();
+    smoothers.jumpAllButBypass();
+}
+
+void Plugin::beginBlock(int sampleFrames)
+{
+    // The attack opens (the gain rises toward 1), the release closes toward the floor.
+    envelope.attack = attack(lawValue(kAttack), [this](float v) {
+        return dsp::timeCoefficient(dsp::attackMs(v), envelope.sampleRate);
+    });
+    envelope.release = release(lawValue(kRelease), [this](float v) {
+        return dsp::timeCoefficient(dsp::releaseMs(v), envelope.sampleRate);
+    });
+    fx::MeteredPlugin::beginBlock(sampleFrames);
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    const float gIn = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), dsp::knobGain));
+    float L = dryL * gIn;
+    float R = dryR * gIn;
+
+    // The main signal enters the detector after the input gain, the sidechain without it.
+    const float gTrim = smoothers.process(kSmoothTrim, trimGain(lawValue(kTrim), dsp::knobGain));
+    const float level =
+        detector.process(L, R, *aux1, *aux2, isOn(kExternal), gTrim, dsp::lowCutHz(lawValue(kLowCut)), rate);
+    const bool listen = isOn(kListen);
+    meters.raisePeak(kMeterInLeft, listen ? detector.left : L);
+    meters.raisePeak(kMeterInRight, listen ? detector.right : R);
+
+    // The threshold is compared with the momentary detector peak, without hysteresis.
+    const float theta = smoothers.process(kSmoothThresh, threshold(lawValue(kThresh), [](float v) {
+                                              return dsp::dbToLinear(dsp::thresholdDb(v));
+                                          }));
+    const float f = smoothers.process(kSmoothFloor, floorGain(lawValue(kRatio), dsp::ratioSlope));
+    envelope.process(L, R, theta, f, level);
+    *left = L;
+    *right = R;
+    smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
+
+    meters.raisePeak(kMeterOutLeft, *left);
+    meters.raisePeak(kMeterOutRight, *right);
+    // Listen replaces the output after the crossfade and the meters, so it sounds while
+    // bypassed too and the output meters keep showing the processed signal.
+    if (listen) {
+        *left = detector.left;
+        *right = detector.right;
+    }
+    fx::PluginBase::processSample(left, right, aux1, aux2, frame);
+}
+
+void Plugin::endBlock()
+{
+    detector.sanitize();
+    envelope.sanitize();
+    smoothers.restoreNonFinite();
+    fx::MeteredPlugin::endBlock();
+}
+
+} // namespace floorlift

@@ -6,8 +6,10 @@
 
 #include "effects/swayer/plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace fxrig {
 struct SwayerCase : EffectCase<swayer::Plugin> {

@@ -6,7 +6,9 @@
 
 #include "effects/tonesource/plugin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <numeric>
 

@@ -393,7 +393,12 @@ gfx::Surface drawBackground(const BackgroundSpec& spec)
                 named.height = 24; // beside the first cell if not above
                 Label l = placeBeside(named, item.label, space);
                 const int w = l.box.width();
-                const Rect above(item.x + 12 - w / 2, item.y - 19, item.x + 12 - w / 2 + w, item.y - 3);
+                Rect above(item.x + 12 - w / 2, item.y - 19, item.x + 12 - w / 2 + w, item.y - 3);
+                // A switch close under the panel's top edge leaves less room: the name
+                // then sits tight between the edge and the switch rather than over a
+                // position's text.
+                if (!space.isFree(above))
+                    above = Rect(above.left, std::max(item.y - 19, 2), above.right, item.y - 1);
                 if (space.isFree(above))
                     l = {item.label, above, &kNameFont, kNameColour, gfx::HAlign::Centre};
                 space.add(l.box);

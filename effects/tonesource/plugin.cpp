@@ -1,0 +1,75 @@
+// The signal generator's processing: the gliding sine frequency, the choice of
+// source and the smoothed level of what is added to the input.
+#include "plugin.h"
+
+#include "effects/framework/converters.h"
+
+#include <cmath>
+
+namespace tonesource {
+
+void formatFunction(float v, char* text)
+{
+    fx::copyShortText(v < 0.3f ? "Sine" : (v < 0.6f ? "Pink" : "White"), text);
+}
+
+Function functionOf(float v)
+{
+    if (v < 0.3f)
+        return Function::sine;
+    return v < 0.6f ? Function::pink : Function::white;
+}
+
+Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+{
+    watchTransport = true;
+    tone.shape = dsp::LfoShape::Sine;
+    tone.bipolar = true;
+    Plugin::setSampleRate(getSampleRate());
+    attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
+}
+
+void Plugin::setSampleRate(float sampleRate)
+{
+    fx::PluginBase::setSampleRate(sampleRate);
+    smoothers.setSampleRate(sampleRate);
+}
+
+void Plugin::applyAllParameters()
+{
+    fx::PluginBase::applyAllParameters();
+    smoothers.jumpAllButBypass();
+}
+
+void Plugin::onTransportStart()
+{
+    tone.phase = 0.0f;
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    const Function function = functionOf(lawValue(kFunction));
+    const float v = lawValue(kFreq);
+    const float hz = smoothers.process(kSmoothFreq, v * v * v * 19980.0f + 20.0f);
+    // Past the sample rate a step would exceed a whole turn, which the oscillator wraps
+    // only once; a step of whole turns less is the same sine.
+    tone.increment = std::fmod(dsp::lfoIncrement(hz, getSampleRate()), dsp::kTwoPi);
+    const float s = function == Function::sine ? tone.next() : noise.next(function == Function::pink);
+    const float level = lawValue(kLevel);
+    const float g = smoothers.process(kSmoothLevel, level * level);
+    // One mono signal on both channels.
+    *left = s * g + *left;
+    *right = s * g + *right;
+    smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
+    fx::PluginBase::processSample(left, right, aux1, aux2, frame);
+}
+
+void Plugin::endBlock()
+{
+    tone.sanitize();
+    noise.sanitize();
+    smoothers.restoreNonFinite();
+}
+
+} // namespace tonesource

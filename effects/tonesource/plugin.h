@@ -1,0 +1,69 @@
+// Tonesource, the signal generator: a sine, pink noise or white noise added at an
+// adjustable level to both channels of the input.
+#pragma once
+
+#include "effects/dsp/lfo.h"
+#include "effects/framework/editor_base.h"
+#include "effects/framework/editor_layout.h"
+#include "effects/framework/param_smoother.h"
+#include "effects/framework/plugin_base.h"
+#include "noise_source.h"
+
+namespace tonesource {
+
+enum Param { kBypass, kFreq, kLevel, kFunction, kNumParams };
+
+inline constexpr fx::EffectInfo kInfo{kNumParams, vstFourCC('-', 'Q', '^', 'E'), "MF Tonesource",
+                                      "q15",      "Tonesource (*.q15)",          2};
+
+// 20..20000 Hz along a cubic knob (440 Hz at the default).
+inline constexpr auto& formatCutFreq = fx::formatCubicLaw<19980.0f, 20.0f>;
+// The gain v*v in dB, "-inf" at 0.
+inline constexpr auto& formatGenLevel = fx::formatLevel<fx::LevelLaw::square, fx::kDb2>;
+// "Sine", "Pink" or "White" by the function thresholds.
+void formatFunction(float v, char* text);
+
+inline constexpr fx::ParamInfo kParams[] = {
+    {kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch},
+    {kFreq, "Freq", L"Freq", 0.276f, formatCutFreq},
+    {kLevel, "Level", L"Level", 0.0f, formatGenLevel},
+    {kFunction, "Function", L"Function", 0.0f, formatFunction},
+};
+static_assert(fx::isValidTable(kInfo, kParams));
+
+inline constexpr fx::ControlRow kControls[] = {
+    fx::onOffSwitch(kBypass, 8, 8),
+    fx::knob(kFreq, 112, 32, "Knob", formatCutFreq),
+    fx::knob(kLevel, 200, 32, "Knob", formatGenLevel),
+    fx::multiSwitch(kFunction, 3, 288, 32),
+    fx::presetMenu(32, 76),
+};
+inline constexpr fx::EditorLayout kEditorLayout{416, 136, kControls};
+static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
+
+// What the generator plays, from the Function value.
+enum class Function { sine, pink, white };
+Function functionOf(float v);
+
+class Plugin : public fx::PluginBase
+{
+public:
+    explicit Plugin(audioMasterCallback audioMaster);
+
+    void setSampleRate(float sampleRate) override;
+    // The base's, then the frequency and the level jump to their next values.
+    void applyAllParameters() override;
+    // The sine restarts at phase 0, rising from a zero crossing.
+    void onTransportStart() override;
+    void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    void endBlock() override;
+
+private:
+    enum Smoother { kSmoothBypass, kSmoothFreq, kSmoothLevel, kNumSmoothers };
+
+    NoiseSource noise;
+    dsp::Lfo tone; // bipolar sine at audio rate
+    fx::SmootherBank<kNumSmoothers> smoothers;
+};
+
+} // namespace tonesource

@@ -1,0 +1,177 @@
+// The auto-pan: the shared conformance tests, its identity and texts, the equal-power
+// weights and the width mix against the closed form at free and synced rates, the
+// transport restart and its editor.
+#include "effect_conformance.h"
+#include "host_clock.h"
+
+#include "effects/swayer/plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace fxrig {
+struct SwayerCase : EffectCase<swayer::Plugin> {
+    // 5 Hz, nearly fully apart.
+    static Settings heavy() { return {{swayer::kRate, 0.7f}, {swayer::kWidth, 0.9f}}; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Swayer, EffectConformance, SwayerCase);
+} // namespace fxrig
+
+namespace {
+
+using namespace fxrig;
+using namespace swayer;
+
+constexpr double kFs = 44100.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// The output the law gives for constant inputs l and r at frame n of a sweep of hz
+// that started at phase 0, with w = Width - 0.5.
+std::pair<double, double> expected(double l, double r, double w, double hz, int n)
+{
+    const double theta = (0.5 + 0.5 * std::sin(kTwoPi * hz * n / kFs)) * std::numbers::pi / 2.0;
+    const double a = std::cos(theta) * l, b = std::sin(theta) * r;
+    return {(0.5 + w) * a + (0.5 - w) * b, (0.5 + w) * b + (0.5 - w) * a};
+}
+
+// The largest distance of a render of constant inputs from the closed form.
+double worstError(const Stereo& out, double l, double r, double w, double hz)
+{
+    double worst = 0.0;
+    for (int n = 0; n < out.frames(); ++n) {
+        const auto [el, er] = expected(l, r, w, hz, n);
+        worst = std::max({worst, std::fabs(out.left[static_cast<std::size_t>(n)] - el),
+                          std::fabs(out.right[static_cast<std::size_t>(n)] - er)});
+    }
+    return worst;
+}
+
+Stereo constantInput(int frames, float l, float r)
+{
+    return {testsig::dc(frames, l), testsig::dc(frames, r)};
+}
+
+TEST(SwayerIdentity, NameIdPinsAndFlags)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Swayer");
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '8'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 4);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_TRUE(plugin->watchTransport);
+    EXPECT_FALSE(plugin->forceHardClip);
+    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q09");
+    EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Swayer (*.q09)");
+}
+
+TEST(SwayerIdentity, DisplayTexts)
+{
+    struct Row {
+        bool sync;
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {false, kBypass, 0.0f, "false"},   {false, kSync, 1.0f, "true"},
+        {false, kRate, 0.0f, "0.100 Hz"},  {false, kRate, 0.5f, "2.575 Hz"},
+        {false, kRate, 1.0f, "10.000 Hz"}, {true, kRate, 0.0f, "8/1"},
+        {true, kRate, 0.81f, "1/4"},       {true, kRate, 1.0f, "1/8"},
+        {false, kWidth, 0.5f, "0.0 %"},    {false, kWidth, 1.0f, "+100.0 %"},
+        {false, kWidth, 0.0f, "-100.0 %"}, {false, kWidth, 0.6f, "+20.0 %"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << (r.sync ? " synced" : "");
+    }
+}
+
+// Width 0 swaps the weighted signals, 0.5 puts their mean on both sides, 1 keeps them
+// apart; the defaults are 0.1 Hz and the mono mean.
+TEST(SwayerPan, WidthSpreadsTheEqualPowerWeights)
+{
+    for (float width : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kRate, 1.0f}, {kWidth, width}});
+        const Stereo out = render(*plugin, constantInput(8820, 0.8f, -0.3f));
+        EXPECT_LT(worstError(out, 0.8, -0.3, width - 0.5, 10.0), 2e-3) << "width " << width;
+    }
+    auto plugin = makePlugin<Plugin>();
+    const Stereo out = render(*plugin, constantInput(44100, 0.8f, -0.3f));
+    EXPECT_LT(worstError(out, 0.8, -0.3, 0.0, 0.1), 1e-3) << "defaults";
+    EXPECT_EQ(firstDifference(out.left, out.right), -1) << "mono at the default width";
+}
+
+// A mono input at full width keeps its power while it moves: cos^2 + sin^2 = 1.
+TEST(SwayerPan, MonoInputAtFullWidthPansWithConstantPower)
+{
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kRate, 0.6f}, {kWidth, 1.0f}});
+    const Stereo out = render(*plugin, both(testsig::dc(30000, 0.5f)));
+    double worst = 0.0, lowest = 1.0;
+    for (int n = 0; n < out.frames(); ++n) {
+        const double l = out.left[static_cast<std::size_t>(n)], r = out.right[static_cast<std::size_t>(n)];
+        worst = std::max(worst, std::fabs(l * l + r * r - 0.25));
+        lowest = std::min(lowest, std::min(std::fabs(l), std::fabs(r)));
+    }
+    EXPECT_LT(worst, 1e-5);
+    EXPECT_LT(lowest, 1e-3) << "the sweep reaches each side";
+}
+
+TEST(SwayerPan, SyncedRatesFollowTheHostTempo)
+{
+    struct Case {
+        float rate;
+        double tempo;
+        double hz;
+    };
+    for (const Case& c : {Case{0.81f, 120, 2.0}, {0.81f, 150, 2.5}, {1.0f, 120, 4.0}, {0.0f, 120, 0.0625}}) {
+        auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, c.rate}, {kWidth, 1.0f}});
+        hostClock().tempo = c.tempo;
+        const Stereo out = render(*plugin, constantInput(12000, 0.8f, 0.6f));
+        EXPECT_LT(worstError(out, 0.8, 0.6, 0.5, c.hz), 2e-3) << c.rate << " at " << c.tempo << " BPM";
+    }
+}
+
+// A transport start puts the sweep back at its centre: both weights 0.7071.
+TEST(SwayerTransport, StartRestartsTheSweepAtTheCentre)
+{
+    auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kRate, 1.0f}, {kWidth, 1.0f}});
+    render(*plugin, constantInput(1000, 1.0f, 1.0f));
+    const Stereo out = renderStartingTransport(*plugin, constantInput(4410, 1.0f, 1.0f));
+    EXPECT_NEAR(out.left[0], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(out.right[0], std::sqrt(0.5), 1e-6);
+    EXPECT_LT(worstError(out, 1.0, 1.0, 0.5, 10.0), 1e-3);
+}
+
+TEST(SwayerEditor, ControlsWhereTheLayoutPutsThemAndTheRateTextFollowsTheSyncSwitch)
+{
+    auto plugin = makePlugin<Plugin>();
+    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
+    ASSERT_NE(editor, nullptr);
+    int parentWindow = 0;
+    ASSERT_TRUE(editor->open(&parentWindow));
+    using vstgui::CRect;
+    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(360, 8, 384, 32));
+    EXPECT_EQ(editor->control(kSync)->getViewSize(), CRect(40, 72, 64, 96));
+    EXPECT_EQ(editor->control(kRate)->getViewSize(), CRect(112, 32, 176, 96));
+    EXPECT_EQ(editor->display(kRate)->getViewSize(), CRect(104, 96, 184, 120));
+    EXPECT_EQ(editor->control(kWidth)->getViewSize(), CRect(200, 32, 264, 96));
+    EXPECT_EQ(editor->display(kWidth)->getViewSize(), CRect(192, 96, 272, 120));
+
+    EXPECT_EQ(editor->display(kRate)->getText(), "0.100 Hz");
+    editor->control(kSync)->setValue(1.0f);
+    EXPECT_EQ(editor->display(kRate)->getText(), "8/1");
+    editor->close();
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The signal generator: the shared conformance tests, its identity and texts, the
+// sine against the closed form with its level, glide, phase and transport restart,
+// and the white and pink noise by their range and spectrum.
+#include "effect_conformance.h"
+#include "host_clock.h"
+
+#include "effects/tonesource/plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <numeric>
+
+namespace fxrig {
+struct TonesourceCase : EffectCase<tonesource::Plugin> {
+    // Pink noise at -6 dB (the noise is the same in every render after construction).
+    static Settings heavy()
+    {
+        return {{tonesource::kFreq, 0.4f}, {tonesource::kLevel, 0.7f}, {tonesource::kFunction, 0.45f}};
+    }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Tonesource, EffectConformance, TonesourceCase);
+} // namespace fxrig
+
+namespace {
+
+using namespace fxrig;
+using namespace tonesource;
+
+constexpr double kFs = 44100.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double freqHz(float v)
+{
+    return static_cast<double>(v * v * v * 19980.0f + 20.0f);
+}
+
+Stereo silence(int frames)
+{
+    return both(std::vector<float>(static_cast<std::size_t>(frames)));
+}
+
+double worstError(const std::vector<float>& out, const std::function<double(int)>& expected)
+{
+    double worst = 0.0;
+    for (int n = 0; n < static_cast<int>(out.size()); ++n)
+        worst = std::max(worst, std::fabs(out[static_cast<std::size_t>(n)] - expected(n)));
+    return worst;
+}
+
+TEST(TonesourceIdentity, NameIdPinsAndFlags)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Tonesource");
+    plugin->getProductString(text);
+    EXPECT_STREQ(text, "MF Tonesource");
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'E'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 4);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_TRUE(plugin->watchTransport);
+    EXPECT_FALSE(plugin->forceHardClip);
+    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q15");
+    EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Tonesource (*.q15)");
+}
+
+TEST(TonesourceIdentity, DisplayTexts)
+{
+    struct Row {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kBypass, 0.0f, "false"},    {kBypass, 1.0f, "true"},    {kFreq, 0.276f, "440 Hz"},
+        {kFreq, 0.0f, "20 Hz"},      {kFreq, 1.0f, "20000 Hz"},  {kLevel, 0.0f, "-inf"},
+        {kLevel, 0.5f, "-12.04 dB"}, {kLevel, 1.0f, "0.00 dB"},  {kFunction, 0.0f, "Sine"},
+        {kFunction, 0.29f, "Sine"},  {kFunction, 0.3f, "Pink"},  {kFunction, 0.59f, "Pink"},
+        {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
+    }
+}
+
+TEST(TonesourceSine, DefaultsAddNothing)
+{
+    auto plugin = makePlugin<Plugin>();
+    const Stereo in = busyInput(10000);
+    const Stereo out = render(*plugin, in, {512});
+    EXPECT_EQ(firstDifference(out.left, in.left), -1);
+    EXPECT_EQ(firstDifference(out.right, in.right), -1);
+}
+
+// The same sine of gain Level^2 on both channels, added to the input, rising from
+// phase 0; at the ends of the knob 20 Hz and 20 kHz.
+TEST(TonesourceSine, AddsTheSineAtTheLevelToBothChannels)
+{
+    for (float level : {1.0f, 0.5f}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, level}});
+        Stereo in = busyInput(4410);
+        for (std::vector<float>* x : {&in.left, &in.right})
+            for (float& v : *x)
+                v *= 0.15f; // room for the sine below the hard clip
+        const Stereo out = render(*plugin, in);
+        const double g = static_cast<double>(level) * level, hz = freqHz(0.276f);
+        for (const auto& [o, i] : {std::pair{&out.left, &in.left}, {&out.right, &in.right}}) {
+            std::vector<float> added(o->size());
+            for (std::size_t n = 0; n < added.size(); ++n)
+                added[n] = (*o)[n] - (*i)[n];
+            EXPECT_LT(worstError(added, [&](int n) { return g * std::sin(kTwoPi * hz * n / kFs); }), 1e-3)
+                << "level " << level;
+        }
+    }
+    for (auto [freq, hz] : {std::pair{0.0f, 20.0}, {1.0f, 20000.0}}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, 1.0f}, {kFreq, freq}});
+        const std::vector<float> out = render(*plugin, silence(44100)).left;
+        EXPECT_NEAR(testsig::magnitudeAt(out, hz, kFs), 1.0, 0.01) << hz << " Hz";
+    }
+}
+
+// A new frequency glides along the 40 ms one-pole, and the phase runs on without a jump.
+TEST(TonesourceSine, FrequencyGlidesOverFortyMilliseconds)
+{
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, 1.0f}});
+    render(*plugin, silence(1000));
+    plugin->setParameter(kFreq, 0.5f);
+    const std::vector<float> out = render(*plugin, silence(6000)).left;
+
+    // The one-pole in single precision, as it runs: it settles a few hundredths of a
+    // hertz short of the target, which the phase would add up.
+    const float c = static_cast<float>(std::exp(-kTwoPi / (kFs * 0.040)));
+    const float target = static_cast<float>(freqHz(0.5f));
+    float hz = static_cast<float>(freqHz(0.276f));
+    double phase = std::fmod(1000.0 * kTwoPi * hz / kFs, kTwoPi);
+    std::vector<double> expected;
+    for (int n = 0; n < 6000; ++n) {
+        hz = c * hz + (1.0f - c) * target;
+        expected.push_back(std::sin(phase));
+        phase += kTwoPi * hz / kFs;
+    }
+    EXPECT_LT(worstError(out, [&](int n) { return expected[static_cast<std::size_t>(n)]; }), 3e-3);
+}
+
+// The sine stands still while noise plays and goes on from where it stopped.
+TEST(TonesourceSine, ContinuesWhereItStoppedAfterNoise)
+{
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, 1.0f}});
+    render(*plugin, silence(1000));
+    plugin->setParameter(kFunction, 1.0f);
+    render(*plugin, silence(777));
+    plugin->setParameter(kFunction, 0.0f);
+    const std::vector<float> out = render(*plugin, silence(2000)).left;
+    const double hz = freqHz(0.276f);
+    EXPECT_LT(worstError(out, [&](int n) { return std::sin(kTwoPi * hz * (n + 1000) / kFs); }), 1e-3);
+}
+
+TEST(TonesourceSine, TransportStartRestartsAtARisingZeroCrossing)
+{
+    auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kLevel, 1.0f}});
+    render(*plugin, silence(1234));
+    const std::vector<float> out = renderStartingTransport(*plugin, silence(2000)).left;
+    EXPECT_EQ(out[0], 0.0f);
+    const double hz = freqHz(0.276f);
+    EXPECT_LT(worstError(out, [&](int n) { return std::sin(kTwoPi * hz * n / kFs); }), 1e-3);
+}
+
+// At rates below 20 kHz the top frequencies step past a whole turn per frame: the
+// sine stays the clean alias however long it runs.
+TEST(TonesourceSine, StaysCleanAboveTheSampleRate)
+{
+    auto plugin = makePlugin<Plugin>(16000.0f, {{kLevel, 1.0f}, {kFreq, 1.0f}});
+    const Stereo in = silence(16000);
+    for (int second = 0; second < 200; ++second)
+        render(*plugin, in);
+    const std::vector<float> out = render(*plugin, in).left;
+    EXPECT_NEAR(testsig::magnitudeAt(out, 4000.0, 16000.0), 1.0, 0.01);
+}
+
+// Mean power over a band of single-bin magnitudes, in dB.
+double bandDb(const std::vector<float>& x, double fromHz, double toHz)
+{
+    double power = 0.0;
+    int bins = 0;
+    for (double f = fromHz; f <= toHz; f += (toHz - fromHz) / 40.0, ++bins) {
+        const double m = testsig::magnitudeAt(x, f, kFs);
+        power += m * m;
+    }
+    return 10.0 * std::log10(power / bins);
+}
+
+// White noise spans -0.99997..1.00009 with a flat spectrum; pink falls by about 3 dB
+// an octave (15 dB over the five octaves measured). The thresholds pick them at
+// exactly 0.6 and 0.3.
+TEST(TonesourceNoise, WhiteSpansItsRangeAndPinkFallsThreeDecibelsAnOctave)
+{
+    struct Case {
+        float function;
+        double dropDb;
+    };
+    for (const Case& c : {Case{0.6f, 0.0}, {1.0f, 0.0}, {0.3f, 15.0}}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, 1.0f}, {kFunction, c.function}});
+        const Stereo out = render(*plugin, silence(44100));
+        EXPECT_EQ(firstDifference(out.left, out.right), -1) << "one signal on both channels";
+        const double drop = bandDb(out.left, 150.0, 250.0) - bandDb(out.left, 4800.0, 8000.0);
+        EXPECT_NEAR(drop, c.dropDb, 3.0) << "function " << c.function;
+        if (c.dropDb != 0.0)
+            continue;
+        const auto [lo, hi] = std::minmax_element(out.left.begin(), out.left.end());
+        EXPECT_GE(*lo, -0.99997f);
+        EXPECT_LE(*hi, 1.0001f);
+        EXPECT_LT(*lo, -0.99f);
+        EXPECT_GT(*hi, 0.99f);
+        EXPECT_NEAR(std::accumulate(out.left.begin(), out.left.end(), 0.0) / out.frames(), 0.0, 0.02);
+    }
+}
+
+TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)
+{
+    auto plugin = makePlugin<Plugin>();
+    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
+    ASSERT_NE(editor, nullptr);
+    int parentWindow = 0;
+    ASSERT_TRUE(editor->open(&parentWindow));
+    using vstgui::CRect;
+    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(8, 8, 32, 32));
+    EXPECT_EQ(editor->control(kFreq)->getViewSize(), CRect(112, 32, 176, 96));
+    EXPECT_EQ(editor->display(kFreq)->getViewSize(), CRect(104, 96, 184, 120));
+    EXPECT_EQ(editor->control(kLevel)->getViewSize(), CRect(200, 32, 264, 96));
+    EXPECT_EQ(editor->display(kLevel)->getViewSize(), CRect(192, 96, 272, 120));
+    EXPECT_EQ(editor->control(kFunction)->getViewSize(), CRect(288, 32, 312, 104));
+    EXPECT_EQ(editor->display(kFreq)->getText(), "440 Hz");
+    EXPECT_EQ(editor->display(kLevel)->getText(), "-inf");
+    editor->close();
+}
+
+} // namespace

@@ -396,6 +396,8 @@ gfx::Surface drawBackground(const BackgroundSpec& spec)
                 const Rect above(item.x + 12 - w / 2, item.y - 19, item.x + 12 - w / 2 + w, item.y - 3);
                 if (space.isFree(above))
                     l = {item.label, above, &kNameFont, kNameColour, gfx::HAlign::Centre};
+                else if (!space.isFree(l.box))
+                    continue; // no room around it: the positions' own texts name the switch
                 space.add(l.box);
                 footprints.push_back(l.box);
                 labels.push_back(l);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace sweepstage {
@@ -42,12 +43,11 @@ struct PhaserUnit {
     {
         const float a = (1.0f - position) / (1.0f + position);
         float v = x + feedback * lastOut;
-        const int32_t n = stages < kMaxStages ? stages : kMaxStages;
-        for (int32_t k = 0; k < n; ++k) {
-            const float y =
-                (v + outState[static_cast<std::size_t>(k)]) * a - inState[static_cast<std::size_t>(k)];
-            inState[static_cast<std::size_t>(k)] = v;
-            outState[static_cast<std::size_t>(k)] = y;
+        const std::size_t n = stagesInUse();
+        for (std::size_t k = 0; k < n; ++k) {
+            const float y = (v + outState[k]) * a - inState[k];
+            inState[k] = v;
+            outState[k] = y;
             v = y;
         }
         lastOut = v;
@@ -64,9 +64,9 @@ struct PhaserUnit {
 
         const float out = (1.0f - mix) * x + mix * lastOut;
         // Denormal guard on every stage in use, after the output is taken.
-        for (int32_t k = 0; k < n; ++k) {
-            inState[static_cast<std::size_t>(k)] = flushTiny(inState[static_cast<std::size_t>(k)]);
-            outState[static_cast<std::size_t>(k)] = flushTiny(outState[static_cast<std::size_t>(k)]);
+        for (std::size_t k = 0; k < n; ++k) {
+            inState[k] = flushTiny(inState[k]);
+            outState[k] = flushTiny(outState[k]);
         }
         lastOut = flushTiny(lastOut);
         return out;
@@ -75,6 +75,12 @@ struct PhaserUnit {
     // Non-finite stage states (a NaN or infinite input) go back to zero, a non-finite
     // position to the floor; a healthy unit is left as it is.
     void sanitize();
+
+    // The stage count, held to the size of the state arrays.
+    std::size_t stagesInUse() const
+    {
+        return static_cast<std::size_t>(stages < 0 ? 0 : stages < kMaxStages ? stages : kMaxStages);
+    }
 
     static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
 };

@@ -84,8 +84,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
     const float res = smoothers.process(kSmoothRes, lawValue(kRes));
     const float mc = smoothers.process(kSmoothCutoff, m);
-    // tan(pi*mc), held below its pole at half the sample rate.
-    filter.g = dsp::frequencyTerm(mc * 2.0f);
+    // tan(pi*mc), held below its pole at half the sample rate; formed again only when
+    // the smoothed cutoff moves.
+    filter.g = cutoffTerm(mc, [](float f) { return dsp::frequencyTerm(f * 2.0f); });
     filter.gain = res * 2.5f + 1.122018f;
     filter.k = res * 4.4444447f;
     filter.process(*left, *right);

@@ -7,6 +7,7 @@
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/plugin_base.h"
 #include "ladder_low_pass.h"
@@ -81,6 +82,7 @@ private:
     float rate = 44100.0f;
     // The cutoff smoother glides the normalised cutoff fc/fs, not the knob.
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache cutoffTerm;
 };
 
 } // namespace wobblebox

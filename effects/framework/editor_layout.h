@@ -46,7 +46,9 @@ struct ControlRow {
     const char* bitmap = nullptr;
     const char* offBitmap = nullptr; // meters: the kit's "off" bitmap
     int positions = 0;               // multi-switches: 3..6
-    ValueToText text = nullptr;      // knobs: the value display's converter
+    // Knobs: the value display's converter; n-way switches: the position names the
+    // panel shows (the host's text when null).
+    ValueToText text = nullptr;
     // Knobs with a converter that reads another control: the converter, and the
     // parameter whose control is handed to it as user data (a Sync switch).
     ValueToTextWithData textWithData = nullptr;
@@ -114,9 +116,10 @@ constexpr const char* multiSwitchBitmap(int positions)
     }
 }
 
-constexpr ControlRow multiSwitch(int param, int positions, int x, int y)
+constexpr ControlRow multiSwitch(int param, int positions, int x, int y, ValueToText positionNames = nullptr)
 {
     ControlRow r;
+    r.text = positionNames;
     r.kind = ControlKind::MultiSwitch;
     r.index = param;
     r.x = x;

@@ -401,6 +401,8 @@ gfx::Surface drawBackground(const BackgroundSpec& spec)
                     above = Rect(above.left, std::max(item.y - 19, 2), above.right, item.y - 1);
                 if (space.isFree(above))
                     l = {item.label, above, &kNameFont, kNameColour, gfx::HAlign::Centre};
+                else if (!space.isFree(l.box))
+                    continue; // no room around it: the positions' own texts name the switch
                 space.add(l.box);
                 footprints.push_back(l.box);
                 labels.push_back(l);

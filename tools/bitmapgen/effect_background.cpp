@@ -57,14 +57,16 @@ BackgroundSpec effectBackgroundSpec(const fx::EffectInfo& info, fx::ParamTable p
         case fx::ControlKind::Switch:
             item.kind = PanelItemKind::Switch;
             break;
-        case fx::ControlKind::MultiSwitch:
+        case fx::ControlKind::MultiSwitch: {
             item.kind = PanelItemKind::MultiSwitch;
+            // The row's own position names where it has them, else the host's texts.
+            const fx::ValueToText convert = row.text ? row.text : param ? param->text : nullptr;
             for (int i = 0; i < row.positions; ++i) {
                 const float value = static_cast<float>(i) / static_cast<float>(row.positions - 1);
-                item.positions.push_back(param && param->text ? textAt(param->text, value)
-                                                              : std::to_string(i + 1));
+                item.positions.push_back(convert ? textAt(convert, value) : std::to_string(i + 1));
             }
             break;
+        }
         case fx::ControlKind::LevelMeter:
             item.kind = PanelItemKind::LevelMeter;
             break;

@@ -1,0 +1,271 @@
+// The phaser: the shared conformance tests, identity and texts, the all-pass chain's
+// response against its closed form, the sweep's bounds and period, tempo sync, the
+// transport restart and the editor's layout.
+#include "effect_conformance.h"
+#include "tempo_host.h"
+
+#include "effects/sweepstage/plugin.h"
+#include "signals.h"
+
+#include <complex>
+#include <numbers>
+
+namespace fxrig {
+namespace {
+
+using namespace sweepstage;
+using Complex = std::complex<double>;
+
+// A fast sweep that turns several times in the conformance renders, deep feedback.
+const Settings kHeavy = {{kRate, 0.6f}, {kRange, 0.8f}, {kStages, 0.7f}, {kFeedback, 0.8f}, {kDepth, 0.7f}};
+
+struct SweepstageCase : EffectCase<Plugin> {
+    static Settings heavy() { return kHeavy; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Sweepstage, EffectConformance, SweepstageCase);
+
+TEST(SweepstageIdentity, NameIdPinsAndFlags)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Sweepstage");
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '7'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 7);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_TRUE(plugin->forceHardClip);
+    EXPECT_TRUE(plugin->watchTransport);
+    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q08");
+}
+
+TEST(SweepstageIdentity, DisplayTexts)
+{
+    struct Row {
+        int index;
+        float value;
+        float sync;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kBypass, 1.0f, 0.0f, "true"},     {kSync, 0.0f, 0.0f, "false"},
+        {kRate, 0.1379f, 0.0f, "0.20 Hz"}, {kRate, 0.0f, 0.0f, "0.01 Hz"},
+        {kRate, 1.0f, 0.0f, "10.00 Hz"},   {kRate, 0.5f, 1.0f, "1/2T"},
+        {kRate, 0.0f, 1.0f, "8/1"},        {kRate, 1.0f, 1.0f, "1/32T"},
+        {kRange, 0.5f, 0.0f, "1100 Hz"},   {kRange, 0.51f, 0.0f, "1100 Hz"},
+        {kRange, 0.0f, 0.0f, "200 Hz"},    {kRange, 1.0f, 0.0f, "2000 Hz"},
+        {kStages, 0.5f, 0.0f, "6"},        {kStages, 0.0f, 0.0f, "2"},
+        {kStages, 0.99f, 0.0f, "10"},      {kStages, 1.0f, 0.0f, "12"},
+        {kFeedback, 0.5f, 0.0f, "50.0 %"}, {kDepth, 1.0f, 0.0f, "100.0 %"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(kSync, r.sync);
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
+    }
+}
+
+// The chain's response with the corner held at w = pi*f/fs: each stage
+// (a - z^-1)/(1 - a z^-1) with a = (1 - w)/(1 + w), the chain's output fed back one
+// sample later, and the mix with the dry input.
+Complex phaserResponse(double hz, double rate, double cornerHz, int stages, double feedback, double mix)
+{
+    const double w = std::numbers::pi * cornerHz / rate;
+    const double a = (1.0 - w) / (1.0 + w);
+    const Complex z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate); // z^-1
+    const Complex chain = std::pow((a - z1) / (1.0 - a * z1), stages);
+    return (1.0 - mix) + mix * chain / (1.0 - feedback * z1 * chain);
+}
+
+Complex measuredAt(const std::vector<float>& h, double hz, double rate)
+{
+    Complex sum = 0.0;
+    for (std::size_t n = 0; n < h.size(); ++n)
+        sum += static_cast<double>(h[n]) *
+               std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+    return sum;
+}
+
+// Synced to "8/1" at 0.01 BPM the sweep takes days: the corner stays at its 100 Hz
+// floor while the impulse response dies away.
+TEST(SweepstageResponse, ChainMatchesTheAllPassClosedForm)
+{
+    struct Case {
+        float stages;
+        int n;
+        float feedback;
+        float depth;
+    };
+    const Case cases[] = {
+        {0.0f, 2, 0.0f, 0.5f},  {0.5f, 6, 0.4f, 0.5f}, {0.99f, 10, 0.0f, 0.25f},
+        {1.0f, 12, 0.5f, 1.0f}, {0.0f, 2, 1.0f, 1.0f},
+    };
+    constexpr double kFs = 44100.0;
+    constexpr int kLength = 65536;
+    for (const Case& c : cases) {
+        auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f},
+                                                           {kRate, 0.0f},
+                                                           {kRange, 0.0f},
+                                                           {kStages, c.stages},
+                                                           {kFeedback, c.feedback},
+                                                           {kDepth, c.depth}});
+        hostClock().tempo = 0.01;
+        const Stereo out = render(*plugin, both(testsig::impulse(kLength, 0, 0.1f)), {512});
+        std::vector<float> h = out.right;
+        for (float& v : h)
+            v *= 10.0f;
+        for (double hz : {30.0, 70.0, 100.0, 160.0, 400.0, 1500.0, 9000.0}) {
+            const Complex want = phaserResponse(hz, kFs, 100.0, c.n, 0.95 * c.feedback, c.depth);
+            EXPECT_LT(std::abs(measuredAt(h, hz, kFs) - want), 2e-3)
+                << c.n << " stages, feedback " << c.feedback << ", depth " << c.depth << " at " << hz
+                << " Hz";
+        }
+    }
+}
+
+// Depth 0 passes the input exactly, although the chains keep running.
+TEST(SweepstageResponse, DepthZeroIsTheDrySignal)
+{
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kDepth, 0.0f}, {kFeedback, 1.0f}, {kStages, 1.0f}});
+    Stereo in = busyInput(8000);
+    for (std::vector<float>* x : {&in.left, &in.right})
+        for (float& v : *x)
+            v *= 0.5f;
+    const Stereo out = render(*plugin, in, {256});
+    EXPECT_EQ(out.left, in.left);
+    EXPECT_EQ(out.right, in.right);
+}
+
+// The corner's position frame by frame: it turns exactly at the floor (100 Hz) and at
+// the ceiling (Range), one whole cycle every 1/rate seconds; the left unit runs from
+// 0.9 times the Rate knob.
+TEST(SweepstageSweep, TurnsAtFloorAndCeilingOncePerPeriod)
+{
+    struct Case {
+        float range, rate;
+        double ceilingHz;
+    };
+    const Case cases[] = {{0.0f, 0.6f, 200.0}, {0.51f, 0.8f, 1118.0}, {1.0f, 0.45f, 2000.0}};
+    constexpr float kFs = 44100.0f;
+    for (const Case& c : cases) {
+        auto plugin = makePlugin<Plugin>(kFs, {{kRange, c.range}, {kRate, c.rate}});
+        const double ratesHz[2] = {0.01 + 9.99 * (0.9 * c.rate) * (0.9 * c.rate),
+                                   0.01 + 9.99 * c.rate * c.rate};
+        const int frames = static_cast<int>(2.2 * kFs / ratesHz[0]);
+        std::vector<float> position[2];
+        float l = 0.0f, r = 0.0f;
+        float* io[2] = {&l, &r};
+        for (int i = 0; i < frames; ++i) {
+            plugin->processReplacing(io, io, 1);
+            for (int ch = 0; ch < 2; ++ch)
+                position[ch].push_back(plugin->unit(ch).position);
+        }
+        const float floor = 314.15927f / kFs;
+        const float ceiling = (c.range * 18.0f + 2.0f) * 314.15927f / kFs;
+        EXPECT_NEAR(ceiling * kFs / std::numbers::pi, c.ceilingHz, 0.5);
+        for (int ch = 0; ch < 2; ++ch) {
+            std::vector<int> tops;
+            for (std::size_t i = 0; i < position[ch].size(); ++i) {
+                ASSERT_GE(position[ch][i], floor);
+                ASSERT_LE(position[ch][i], ceiling);
+                if (position[ch][i] == ceiling)
+                    tops.push_back(static_cast<int>(i));
+            }
+            ASSERT_GE(tops.size(), 2u) << "channel " << ch << ", range " << c.range;
+            // A single-precision step factor keeps the period to about 0.05 %.
+            EXPECT_NEAR(tops[1] - tops[0], kFs / ratesHz[ch], 1e-3 * kFs / ratesHz[ch])
+                << "channel " << ch << ", range " << c.range;
+            EXPECT_EQ(*std::min_element(position[ch].begin(), position[ch].end()), floor);
+        }
+    }
+}
+
+// Sync picks note values at the host's tempo and denominator (the left unit's row
+// from 0.9 times the knob), read once per block: the transport query and two time
+// queries.
+TEST(SweepstageSweep, SyncedRatesFollowTheHostTempo)
+{
+    struct Case {
+        bool answers;
+        double tempo;
+        int denominator;
+        float rate;
+        double leftHz, rightHz;
+    };
+    const Case cases[] = {
+        {true, 120.0, 4, 0.5f, 1.0 / 1.5, 1.5}, // "1/2D" and "1/2T"
+        {true, 90.0, 8, 0.5f, 0.25, 0.5625},    // the denominator scales every row
+        {true, 0.0, 4, 1.0f, 32.0 / 3.0, 24.0}, // a tempo of 0 is read as 120: "1/32D", "1/32T"
+        {false, 200.0, 8, 0.596f, 1.5, 2.0},    // no time info: 120 BPM in 4/4, "1/2T" and "1/4"
+    };
+    for (const Case& c : cases) {
+        auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, c.rate}});
+        hostClock().answers = c.answers;
+        hostClock().tempo = c.tempo;
+        hostClock().denominator = c.denominator;
+        hostClock().queries = 0;
+        render(*plugin, both(testsig::dc(512, 0.0f)));
+        EXPECT_EQ(hostClock().queries, 3);
+        EXPECT_NEAR(plugin->unit(0).rate, c.leftHz, 1e-5) << c.tempo << " BPM, rate " << c.rate;
+        EXPECT_NEAR(plugin->unit(1).rate, c.rightHz, 1e-5) << c.tempo << " BPM, rate " << c.rate;
+    }
+}
+
+// A transport start brings both sweeps back to 100 Hz for the block that sees it.
+TEST(SweepstageSweep, TransportStartRestartsBothSweepsAtTheFloor)
+{
+    auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kRate, 0.5f}});
+    const Stereo in = busyInput(3000);
+    render(*plugin, in, {512});
+    const float floor = 314.15927f / 44100.0f;
+    ASSERT_GT(plugin->unit(0).position, floor * 1.5f);
+    hostClock().startPending = true;
+    render(*plugin, slice(in, 0, 1));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(plugin->unit(ch).position, floor * plugin->unit(ch).upFactor) << ch;
+    render(*plugin, in, {512});
+    EXPECT_GT(plugin->unit(0).position, floor * 1.5f) << "only one block saw the start";
+}
+
+// The controls where the layout puts them, every knob's display under it, and the
+// Rate display following the Sync switch on screen.
+TEST(SweepstageEditor, ControlsDisplaysAndTheSyncedRateText)
+{
+    auto plugin = makePlugin<Plugin>();
+    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
+    ASSERT_NE(editor, nullptr);
+    int parentWindow = 0;
+    ASSERT_TRUE(editor->open(&parentWindow));
+    struct Row {
+        int param, x, y, size;
+    };
+    for (const Row& r : {Row{kBypass, 616, 8, 24},
+                         {kSync, 40, 72, 24},
+                         {kRate, 112, 32, 64},
+                         {kRange, 200, 32, 64},
+                         {kStages, 288, 32, 64},
+                         {kFeedback, 376, 32, 64},
+                         {kDepth, 464, 32, 64}}) {
+        EXPECT_EQ(editor->control(r.param)->getViewSize(),
+                  vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
+            << kParams[r.param].name;
+        if (r.size == 64) {
+            EXPECT_EQ(editor->display(r.param)->getViewSize(),
+                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
+                << kParams[r.param].name;
+        }
+    }
+    editor->display(kRate)->setValue(0.5f);
+    EXPECT_EQ(editor->display(kRate)->getText(), "2.51 Hz");
+    editor->control(kSync)->setValue(1.0f);
+    EXPECT_EQ(editor->display(kRate)->getText(), "1/2T");
+    editor->close();
+}
+
+} // namespace
+} // namespace fxrig

@@ -1,0 +1,229 @@
+// The auto-filter: the shared conformance tests, identity and texts, the ladder's
+// response against its closed form, the LFO moving the cutoff for each shape and
+// depth, tempo sync, the transport restart, low sample rates and the editor's layout.
+#include "effect_conformance.h"
+#include "tempo_host.h"
+
+#include "effects/dsp/lfo.h"
+#include "effects/wobblebox/plugin.h"
+#include "signals.h"
+
+#include <complex>
+#include <numbers>
+
+namespace fxrig {
+namespace {
+
+using namespace wobblebox;
+using Complex = std::complex<double>;
+
+// Square LFO at about 2.5 Hz, deep, a middle cutoff and strong resonance.
+const Settings kHeavy = {{kShape, 0.5f}, {kRate, 0.35f}, {kDepth, 0.95f}, {kCut, 0.7f}, {kRes, 0.75f}};
+
+struct WobbleboxCase : EffectCase<Plugin> {
+    static Settings heavy() { return kHeavy; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Wobblebox, EffectConformance, WobbleboxCase);
+
+TEST(WobbleboxIdentity, NameIdPinsAndFlags)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Wobblebox");
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'N'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 7);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_TRUE(plugin->forceHardClip);
+    EXPECT_TRUE(plugin->watchTransport);
+    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q24");
+}
+
+TEST(WobbleboxIdentity, DisplayTexts)
+{
+    struct Row {
+        int index;
+        float value;
+        float sync;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kBypass, 0.0f, 0.0f, "false"},   {kShape, 0.3f, 0.0f, "30.0 %"},   {kShape, 1.0f, 0.0f, "100.0 %"},
+        {kRate, 0.0f, 0.0f, "0.010 Hz"},  {kRate, 1.0f, 0.0f, "20.000 Hz"}, {kRate, 0.5f, 0.0f, "5.008 Hz"},
+        {kRate, 0.5f, 1.0f, "1/2T"},      {kRate, 0.0f, 1.0f, "8/1"},       {kDepth, 0.5f, 0.0f, "0.0 %"},
+        {kDepth, 1.0f, 0.0f, "+100.0 %"}, {kDepth, 0.0f, 0.0f, "-100.0 %"}, {kDepth, 0.75f, 0.0f, "+50.0 %"},
+        {kCut, 1.0f, 0.0f, "20000 Hz"},   {kCut, 0.0f, 0.0f, "20 Hz"},      {kCut, 0.25f, 0.0f, "332 Hz"},
+        {kRes, 0.25f, 0.0f, "25.0 %"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(kSync, r.sync);
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
+    }
+}
+
+// With Depth at its centre the LFO does nothing and the cutoff is 20 + 19980*Cut^3 Hz.
+// For small signals (no saturation) the ladder is four trapezoidal one-poles
+// 1/(1 + j*tan(pi f/fs)/g) in a loop with feedback k: gain / ((1 + j t/g)^4 + k).
+TEST(WobbleboxResponse, SmallSignalsSeeTheLadderClosedForm)
+{
+    struct Case {
+        float cut, res;
+    };
+    constexpr double kFs = 44100.0;
+    constexpr float kHeight = 1e-4f;
+    for (const Case& c : {Case{1.0f, 0.0f}, {0.5f, 0.0f}, {0.3f, 0.5f}, {0.6f, 0.8f}}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kCut, c.cut}, {kRes, c.res}, {kRate, 0.6f}});
+        const Stereo out = render(*plugin, both(testsig::impulse(32768, 0, kHeight)), {512});
+        const double cutoffHz = 20.0 + 19980.0 * c.cut * c.cut * c.cut;
+        const double g = std::tan(std::numbers::pi * cutoffHz / kFs);
+        const double k = c.res * 40.0 / 9.0;
+        const double gain = 1.122018 + 2.5 * c.res;
+        for (double hz : {50.0, 200.0, 1000.0, 2500.0, 5000.0, 12000.0}) {
+            Complex measured = 0.0;
+            for (std::size_t n = 0; n < out.left.size(); ++n)
+                measured += static_cast<double>(out.left[n] / kHeight) *
+                            std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / kFs);
+            const Complex s(1.0, std::tan(std::numbers::pi * hz / kFs) / g);
+            const Complex want = gain / (std::pow(s, 4) + k);
+            EXPECT_LT(std::abs(measured - want), 2e-3 * std::max(1.0, std::abs(want)))
+                << "Cut " << c.cut << ", Res " << c.res << " at " << hz << " Hz: " << std::abs(measured)
+                << " vs " << std::abs(want);
+        }
+        EXPECT_EQ(out.left, out.right);
+    }
+}
+
+// A 1 kHz tone through a 1 Hz LFO: where the LFO leaves the cutoff near 20 kHz the
+// tone passes (+1 dB of output gain), where it pulls the cutoff to 20 Hz the four
+// poles take it away. Positive depth closes the filter while the LFO is low, negative
+// depth while it is high.
+TEST(WobbleboxModulation, EachShapeAndDepthOpensAndClosesAtItsTimes)
+{
+    struct Case {
+        const char* what;
+        float shape, depth;
+        double openFrom, openTo, closedFrom, closedTo; // seconds
+    };
+    const Case cases[] = {
+        {"cosine, depth +100 %", 0.0f, 1.0f, 0.005, 0.03, 0.47, 0.53},
+        {"cosine, depth -100 %", 0.0f, 0.0f, 0.47, 0.53, 0.005, 0.03},
+        {"square (0.3), depth +100 %", 0.3f, 1.0f, 0.1, 0.45, 0.55, 0.95},
+        {"ramp down (0.6), depth +100 %", 0.6f, 1.0f, 0.005, 0.1, 0.9, 0.99},
+        {"cosine, depth 0", 0.0f, 0.5f, 0.4, 0.6, -1.0, -1.0},
+    };
+    constexpr double kFs = 44100.0;
+    const std::vector<float> tone = testsig::sine(static_cast<int>(kFs), 1000.0, kFs, 0.01);
+    auto levelDb = [&](const Stereo& out, double from, double to) {
+        const int a = static_cast<int>(from * kFs), n = static_cast<int>((to - from) * kFs);
+        return testsig::toDb(testsig::rms(out.left.data() + a, n) / testsig::rms(tone.data() + a, n));
+    };
+    for (const Case& c : cases) {
+        // 0.01 + 19.99 v^2 = 1 Hz
+        auto plugin =
+            makePlugin<Plugin>(44100.0f, {{kShape, c.shape}, {kDepth, c.depth}, {kRate, 0.2225437f}});
+        const Stereo out = render(*plugin, both(tone), {512});
+        EXPECT_NEAR(levelDb(out, c.openFrom, c.openTo), 1.0, 0.6) << c.what;
+        if (c.closedFrom >= 0.0) {
+            EXPECT_LT(levelDb(out, c.closedFrom, c.closedTo), -40.0) << c.what;
+        }
+    }
+}
+
+// Sync takes the rate from the note table at the host's tempo, read at every frame;
+// a transport start puts the LFO back at phase 0, the top of the square.
+TEST(WobbleboxModulation, SyncedRateAndTransportRestart)
+{
+    struct Case {
+        float sync, rate;
+        double tempo;
+        int denominator;
+        double hz;
+    };
+    for (const Case& c :
+         {Case{1.0f, 0.5f, 120.0, 4, 1.5}, {1.0f, 0.6f, 150.0, 8, 1.25}, {0.0f, 0.5f, 150.0, 8, 5.0075}}) {
+        auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, c.sync}, {kRate, c.rate}});
+        hostClock().tempo = c.tempo;
+        hostClock().denominator = c.denominator;
+        hostClock().queries = 0;
+        render(*plugin, both(testsig::dc(100, 0.0f)));
+        EXPECT_EQ(hostClock().queries, 1 + 2 * 100)
+            << "the transport, then tempo and time signature per frame";
+        EXPECT_NEAR(plugin->modulator().increment, c.hz / 44100.0 * 2.0 * std::numbers::pi, 1e-7) << c.hz;
+    }
+
+    // Square at 1 Hz: closed after 0.6 s, open again within milliseconds of a restart.
+    const Settings square = {{kShape, 0.5f}, {kDepth, 1.0f}, {kRate, 0.2225437f}};
+    const std::vector<float> tone = testsig::sine(44100, 1000.0, 44100.0, 0.01);
+    for (bool restart : {false, true}) {
+        auto plugin = makeClockedPlugin<Plugin>(44100.0f, square);
+        render(*plugin, both(std::vector<float>(tone.begin(), tone.begin() + 26460)), {512});
+        hostClock().startPending = restart;
+        const Stereo out = render(*plugin, both(std::vector<float>(tone.begin() + 26460, tone.end())), {512});
+        const double level = testsig::toDb(testsig::rms(out.left.data() + 441, 1323) / 0.00707107);
+        if (restart)
+            EXPECT_NEAR(level, 1.0, 0.6);
+        else
+            EXPECT_LT(level, -40.0);
+    }
+}
+
+// Where 20 kHz lies above half the sample rate the cutoff stops below the tangent's
+// pole: the filter passes the band at its output gain instead of blowing up.
+TEST(WobbleboxRobustness, FullCutAtLowSampleRatesStaysAStableLowPass)
+{
+    for (float rate : {22050.0f, 32000.0f}) {
+        auto plugin = makePlugin<Plugin>(rate, {{kCut, 1.0f}});
+        const std::vector<float> tone = testsig::sine(static_cast<int>(rate), 1000.0, rate, 0.1);
+        const Stereo out = render(*plugin, both(tone), {512});
+        ASSERT_TRUE(testsig::allFinite(out.left.data(), out.frames()));
+        const double level = testsig::toDb(testsig::rms(out.left.data() + 4000, out.frames() - 4000) /
+                                           testsig::rms(tone.data() + 4000, out.frames() - 4000));
+        EXPECT_NEAR(level, 1.0, 0.3) << rate;
+    }
+}
+
+TEST(WobbleboxEditor, ControlsDisplaysAndTheSyncedRateText)
+{
+    auto plugin = makePlugin<Plugin>();
+    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
+    ASSERT_NE(editor, nullptr);
+    int parentWindow = 0;
+    ASSERT_TRUE(editor->open(&parentWindow));
+    struct Row {
+        int param, x, y, width, height;
+    };
+    for (const Row& r : {Row{kBypass, 552, 8, 24, 24},
+                         {kSync, 40, 88, 24, 24},
+                         {kShape, 40, 16, 24, 72},
+                         {kRate, 128, 32, 64, 64},
+                         {kDepth, 216, 32, 64, 64},
+                         {kCut, 304, 32, 64, 64},
+                         {kRes, 392, 32, 64, 64}}) {
+        EXPECT_EQ(editor->control(r.param)->getViewSize(),
+                  vstgui::CRect(r.x, r.y, r.x + r.width, r.y + r.height))
+            << kParams[r.param].name;
+        if (r.width == 64) {
+            EXPECT_EQ(editor->display(r.param)->getViewSize(),
+                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
+                << kParams[r.param].name;
+        }
+    }
+    auto* shape = dynamic_cast<vstgui::CVerticalSwitch*>(editor->control(kShape));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getHeightOfOneImage(), 72);
+    editor->display(kRate)->setValue(1.0f);
+    EXPECT_EQ(editor->display(kRate)->getText(), "20.000 Hz");
+    editor->control(kSync)->setValue(1.0f);
+    EXPECT_EQ(editor->display(kRate)->getText(), "1/32T");
+    editor->close();
+}
+
+} // namespace
+} // namespace fxrig

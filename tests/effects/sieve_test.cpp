@@ -175,6 +175,32 @@ TEST(SieveResponse, ASineAtTheCutoffLosesThreeDecibelsPerSection)
     }
 }
 
+// Only the selected cascade runs: one left aside keeps its histories and refresh counter
+// and resumes from them, as if the stretch in another mode had never been.
+TEST(SieveState, ACascadeLeftAsideResumesWhereItWasLeft)
+{
+    const Stereo in{testsig::noise(12000, 3, 0.5), testsig::noise(12000, 5, 0.5)};
+    const Stereo first = slice(in, 0, 3000), middle = slice(in, 3000, 8000), last = slice(in, 8000, 12000);
+    const Settings lowPass = {{kMode, 0.0f}, {kSlope, 0.5f}, {kCut, 0.4f}};
+
+    auto switched = makePlugin<Plugin>(44100.0f, lowPass);
+    render(*switched, first, {512});
+    switched->setParameter(kMode, 0.6f);
+    switched->setParameter(kSlope, 1.0f);
+    render(*switched, middle, {512});
+    switched->setParameter(kMode, 0.0f);
+    switched->setParameter(kSlope, 0.5f);
+    switched->suspend(); // the cutoff's smoother jumps back onto its target
+    const Stereo resumed = render(*switched, last, {512});
+
+    auto straight = makePlugin<Plugin>(44100.0f, lowPass);
+    render(*straight, first, {512});
+    straight->suspend();
+    const Stereo expected = render(*straight, last, {512});
+    EXPECT_EQ(firstDifference(resumed.left, expected.left), -1);
+    EXPECT_EQ(firstDifference(resumed.right, expected.right), -1);
+}
+
 // At 32 kHz the top of the range (20 kHz) lies beyond half the sample rate; every mode
 // stays stable there.
 TEST(SieveRobustness, CutoffPastHalfTheRateStaysStable)

@@ -49,8 +49,8 @@ inline constexpr fx::ParamInfo kParams[] = {
 };
 static_assert(fx::isValidTable(kInfo, kParams));
 
-// Input and the three band gains along the top, the crossovers under the outer gains'
-// neighbours, the kill switches stacked at the left.
+// Input and the three band gains along the top; under them the kill switches stacked at
+// the left and the two crossovers below the low and mid gains.
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 340, 196),
     fx::knob(kInput, 24, 32, "KnobInput", fx::formatGainDb),

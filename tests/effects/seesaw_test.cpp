@@ -1,0 +1,181 @@
+// The tilt equaliser: the shared conformance tests, identity and display texts, the
+// editor's rows, the tilt against its one-pole design, the exact null at zero tilt,
+// and the tilt working before a host announces a rate.
+#include "effect_conformance.h"
+#include "effects/seesaw/plugin.h"
+
+#include "signals.h"
+
+#include <complex>
+#include <numbers>
+
+namespace fxrig {
+namespace {
+
+using namespace seesaw;
+using Complex = std::complex<double>;
+
+struct SeesawCase : EffectCase<Plugin> {
+    static Settings heavy() { return {{kInput, 0.6f}, {kFreq, 0.3f}, {kGain, 0.9f}}; }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Seesaw, EffectConformance, SeesawCase);
+
+TEST(SeesawIdentity, NameIdAndPins)
+{
+    auto plugin = makePlugin<Plugin>();
+    char text[65] = {};
+    plugin->getEffectName(text);
+    EXPECT_STREQ(text, "MF Seesaw");
+    const AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'I'));
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, 4);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q19");
+}
+
+TEST(SeesawIdentity, DisplayTexts)
+{
+    struct Row {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kBypass, 1.0f, "true"},    {kInput, 0.5f, "0.0 dB"},   {kInput, 0.75f, "+10.0 dB"},
+        {kInput, 0.0f, "-20.0 dB"}, {kInput, 1.0f, "+20.0 dB"}, {kFreq, 0.0f, "500 Hz"},
+        {kFreq, 0.5f, "1000 Hz"},   {kFreq, 1.0f, "2500 Hz"},   {kGain, 0.0f, "-12.0 dB"},
+        {kGain, 0.5f, "0.0 dB"},    {kGain, 0.75f, "+6.0 dB"},  {kGain, 1.0f, "+12.0 dB"},
+    };
+    auto plugin = makePlugin<Plugin>();
+    for (const Row& r : rows) {
+        plugin->setParameter(r.index, r.value);
+        char text[fx::kTextSize + 8] = {};
+        plugin->getParameterDisplay(r.index, text);
+        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
+    }
+}
+
+TEST(SeesawEditor, ControlsWhereThePanelPutsThem)
+{
+    struct Row {
+        int tag, x, y, size;
+    };
+    const Row rows[] = {
+        {kBypass, 336, 8, 24}, {kInput, 24, 32, 64}, {kFreq, 112, 32, 64}, {kGain, 200, 32, 64}};
+    auto plugin = makePlugin<Plugin>();
+    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
+    ASSERT_NE(editor, nullptr);
+    int parentWindow = 0;
+    ASSERT_TRUE(editor->open(&parentWindow));
+    EXPECT_EQ(editor->getFrame()->getSurface().width(), 368);
+    EXPECT_EQ(editor->getFrame()->getSurface().height(), 136);
+    for (const Row& r : rows) {
+        ASSERT_NE(editor->control(r.tag), nullptr) << kParams[r.tag].name;
+        EXPECT_EQ(editor->control(r.tag)->getViewSize(), vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
+            << kParams[r.tag].name;
+        if (r.size == 64)
+            EXPECT_EQ(editor->display(r.tag)->getViewSize(),
+                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
+                << kParams[r.tag].name;
+        else
+            EXPECT_EQ(editor->display(r.tag), nullptr) << kParams[r.tag].name;
+    }
+    int menus = 0;
+    for (std::int32_t v = 0; v < editor->getFrame()->getNbViews(); ++v) {
+        auto* c = dynamic_cast<vstgui::CControl*>(editor->getFrame()->getView(v));
+        if (c && c->getTag() == fx::kMenuActionTag) {
+            EXPECT_EQ(c->getViewSize(), vstgui::CRect(296, 76, 336, 92));
+            ++menus;
+        }
+    }
+    EXPECT_EQ(menus, 1);
+    editor->close();
+}
+
+// ---- the tilt against its design ----
+
+constexpr double kRate = 44100.0;
+
+// The bilinear one-pole at 1.4 times the set frequency splits x into low and x - low;
+// the low part takes 2^(2t) (+12t dB) and the rest 2^(-2t).
+Complex tilt(double f, double setHz, double t)
+{
+    const double w = 2.0 * std::numbers::pi * 1.4 * setHz;
+    const double a = 2.0 * w / (w + 3.0 * kRate), b = (3.0 * kRate - w) / (w + 3.0 * kRate);
+    const Complex low = a / (1.0 - b * std::polar(1.0, -2.0 * std::numbers::pi * f / kRate));
+    return std::pow(2.0, 2.0 * t) * low + std::pow(2.0, -2.0 * t) * (1.0 - low);
+}
+
+double measuredDb(const std::vector<float>& h, double f)
+{
+    Complex sum = 0.0;
+    for (std::size_t n = 0; n < h.size(); ++n)
+        sum += static_cast<double>(h[n]) *
+               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / kRate);
+    return testsig::toDb(std::abs(sum) / 0.1);
+}
+
+TEST(SeesawResponse, TiltFollowsTheOnePoleDesign)
+{
+    struct Case {
+        float freq, gain;
+        double setHz, t;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 500.0, 1.0},   // lows +12 dB, highs -12 dB, split at 700 Hz
+        {1.0f, 0.0f, 2500.0, -1.0}, // the reverse, split at 3500 Hz
+        {0.5f, 0.75f, 1000.0, 0.5}, // half the tilt, split at 1400 Hz
+    };
+    for (const Case& c : cases) {
+        auto plugin = makePlugin<Plugin>(static_cast<float>(kRate), {{kFreq, c.freq}, {kGain, c.gain}});
+        const Stereo out = render(*plugin, both(testsig::impulse(8192, 0, 0.1f)));
+        for (double f : {20.0, 200.0, 700.0, 1400.0, 3500.0, 8000.0, 20000.0})
+            EXPECT_NEAR(measuredDb(out.left, f), testsig::toDb(std::abs(tilt(f, c.setHz, c.t))), 0.02)
+                << c.freq << "/" << c.gain << " at " << f;
+        EXPECT_EQ(out.left, out.right);
+    }
+}
+
+// At the full tilt a steady level comes out four times louder (+12.04 dB), at the
+// opposite end a quarter.
+TEST(SeesawResponse, FullTiltScalesDcByFourEitherWay)
+{
+    for (auto [gain, factor] : {std::pair{1.0f, 4.0f}, {0.0f, 0.25f}}) {
+        auto plugin = makePlugin<Plugin>(44100.0f, {{kGain, gain}});
+        const Stereo out = render(*plugin, both(testsig::dc(4000, 0.1f)));
+        EXPECT_NEAR(out.left.back(), 0.1f * factor, 1e-5f) << gain;
+    }
+}
+
+// No tilt: the output is the input times the input gain, exactly at 0 dB.
+TEST(SeesawNull, NoTiltGivesTheInputTimesItsGain)
+{
+    const Stereo in{testsig::noise(6000, 3, 0.5), testsig::noise(6000, 5, 0.5)};
+    auto plugin = makePlugin<Plugin>(44100.0f, {{kFreq, 0.2f}});
+    const Stereo out = render(*plugin, in, {512});
+    EXPECT_EQ(out.left, in.left);
+    EXPECT_EQ(out.right, in.right);
+    for (auto [input, factor] : {std::pair{0.0f, 0.1}, {1.0f, 10.0}}) {
+        auto scaled = makePlugin<Plugin>(44100.0f, {{kInput, input}});
+        const Stereo x = both(testsig::noise(2000, 3, 0.1));
+        const Stereo y = render(*scaled, x);
+        for (std::size_t i = 0; i < x.left.size(); ++i)
+            ASSERT_NEAR(y.left[i], x.left[i] * factor, 1e-5 * factor) << input << " at " << i;
+    }
+}
+
+// The tilt's range comes with the rate, which the plug-in sets itself at construction:
+// the Gain knob works also before (or without) the host's announcing a rate.
+TEST(SeesawLifecycle, TiltWorksBeforeAHostSetsARate)
+{
+    Plugin plugin(&quietHost);
+    plugin.setParameter(kGain, 1.0f);
+    plugin.resume();
+    const Stereo out = render(plugin, both(testsig::dc(4000, 0.1f)));
+    EXPECT_NEAR(out.left.back(), 0.4f, 1e-5f);
+}
+
+} // namespace
+} // namespace fxrig

@@ -323,6 +323,8 @@ std::string shortRangeText(const std::string& text)
     std::string unit(end);
     unit.erase(0, unit.find_first_not_of(' '));
     const bool symbol = unit == "%" || unit == ":1";
+    // A side marker ("100 L" .. "100 R") is what tells the two ends apart.
+    const bool side = unit == "L" || unit == "R";
     double shown = n;
     std::string suffix;
     if (std::fabs(n) >= 1000.0) {
@@ -343,7 +345,7 @@ std::string shortRangeText(const std::string& text)
     // A sign the text shows on purpose ("+12.0 dB") stays.
     if (text.front() == '+' && n > 0.0)
         s = "+" + s;
-    return s + suffix + (symbol ? unit : "");
+    return s + suffix + (symbol ? unit : side ? " " + unit : "");
 }
 
 gfx::Surface drawBackground(const BackgroundSpec& spec)

@@ -1,9 +1,9 @@
-// The signal generator's noise: white noise from the run-time library's rand(), and
+// The signal generator's noise: white noise from a 15-bit generator of its own, and
 // pink noise through an economy three-pole filter.
 #pragma once
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 namespace tonesource {
 
@@ -16,13 +16,15 @@ struct NoiseSource {
     float pink1 = 0.0f;
     float pink2 = 0.0f;
 
-    // 0..32767 from rand(): the Windows run-time's whole range, the top 15 bits of a
-    // wider generator's (glibc's reaches 2^31 - 1, which would scale far past 1).
-    static int draw()
+    // 0..32767 from the Windows run-time's rand() recurrence, kept in the instance: the
+    // run-time's own state is per thread (the audio thread's never sees the creation
+    // seed), glibc's rand() is 31 bits wide and takes a lock, and every build must give
+    // the same samples. From the state 1 it gives what rand() gives on a fresh thread.
+    std::uint32_t state = 1;
+    int draw()
     {
-        constexpr unsigned kSpan = static_cast<unsigned>(RAND_MAX) + 1u;
-        constexpr unsigned kStep = kSpan > 32768u ? kSpan / 32768u : 1u;
-        return static_cast<int>(static_cast<unsigned>(std::rand()) / kStep);
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 0x7fffu);
     }
 
     // White noise in -0.99997..1.00009, one value per call; pink noise filters it.

@@ -4,10 +4,12 @@
 #include "effect_conformance.h"
 #include "host_clock.h"
 
+#include "effects/tonesource/noise_source.h"
 #include "effects/tonesource/plugin.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <numeric>
@@ -222,6 +224,22 @@ TEST(TonesourceNoise, WhiteSpansItsRangeAndPinkFallsThreeDecibelsAnOctave)
         EXPECT_GT(*hi, 0.99f);
         EXPECT_NEAR(std::accumulate(out.left.begin(), out.left.end(), 0.0) / out.frames(), 0.0, 0.02);
     }
+}
+
+// The white noise is the Windows run-time's rand() sequence from a fresh thread, held by
+// each instance: the same on every build, whatever else draws random numbers.
+TEST(TonesourceNoise, DrawsTheRunTimeSequenceOfItsOwn)
+{
+    NoiseSource a, b;
+    std::srand(12345);
+    for (int expected : {41, 18467, 6334, 26500, 19169}) {
+        EXPECT_EQ(a.draw(), expected);
+        (void)std::rand();
+    }
+    for (int i = 0; i < 5; ++i)
+        (void)b.draw();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(a.next(false), b.next(false)) << "draw " << i;
 }
 
 TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)

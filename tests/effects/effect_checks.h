@@ -12,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <span>
 #include <string>
@@ -152,6 +153,26 @@ inline void expectControlsAt(const fx::EditorBase& editor, fx::ParamTable params
             EXPECT_EQ(editor.display(p.tag), nullptr) << name;
         }
     }
+}
+
+// An editor on the plug-in's layout at a scale, with slow meters as the plug-in makes
+// its own, opened on the parent.
+template <class P>
+std::unique_ptr<fx::EditorBase> openEditorAt(P& plugin, const fx::EditorLayout& layout, float scale,
+                                             int* parentWindow)
+{
+    auto editor = std::make_unique<fx::EditorBase>(&plugin, plugin.defaults.data(), scale, true, layout);
+    EXPECT_TRUE(editor->open(parentWindow));
+    return editor;
+}
+
+// The values the idle gave the meters fed from meter m, in layout order.
+inline std::vector<float> meterValues(const fx::EditorBase& editor, int m)
+{
+    std::vector<float> v;
+    for (vstgui::CControl* c : editor.meterControls(m))
+        v.push_back(c->getValue());
+    return v;
 }
 
 inline void expectSurface(const fx::EditorBase& editor, int width, int height)

@@ -185,17 +185,7 @@ class Stripline2Editor : public ::testing::Test
 protected:
     std::unique_ptr<fx::EditorBase> open(float scale)
     {
-        auto editor = std::make_unique<fx::EditorBase>(plugin.get(), plugin->defaults.data(), scale, true,
-                                                       kEditorLayout);
-        EXPECT_TRUE(editor->open(&parentWindow));
-        return editor;
-    }
-    static std::vector<float> shown(const fx::EditorBase& editor, int m)
-    {
-        std::vector<float> v;
-        for (vstgui::CControl* c : editor.meterControls(m))
-            v.push_back(c->getValue());
-        return v;
+        return openEditorAt(*plugin, kEditorLayout, scale, &parentWindow);
     }
 
     int parentWindow = 0; // any non-null handle: the editor draws headless
@@ -221,10 +211,10 @@ TEST_F(Stripline2Editor, LeftPeakLightsOnlyTheInputLeftLampAndTheCompressorMeter
     auto editor = open(1.0f);
     render(*plugin, {testsig::dc(512, 1.2f), testsig::dc(512, 0.3f)});
     editor->idle();
-    EXPECT_EQ(shown(*editor, kMeterInLeft)[0], 1.0f) << "lamp";
-    EXPECT_EQ(shown(*editor, kMeterInRight)[0], 0.0f);
-    EXPECT_EQ(shown(*editor, kMeterOutLeft)[0], 1.0f);
-    EXPECT_EQ(shown(*editor, kMeterComp), std::vector<float>{1.0f}) << "CompOn is off";
+    EXPECT_EQ(meterValues(*editor, kMeterInLeft)[0], 1.0f) << "lamp";
+    EXPECT_EQ(meterValues(*editor, kMeterInRight)[0], 0.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterOutLeft)[0], 1.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterComp), std::vector<float>{1.0f}) << "CompOn is off";
 }
 
 } // namespace

@@ -79,15 +79,22 @@ struct SyncedDisplayRow {
     const char* text;
 };
 
-inline void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params, int syncIndex,
-                               std::span<const SyncedDisplayRow> rows)
+// Rows of any type with index, value, text and sync (a bool or the switch's value).
+template <class Row>
+void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params, int syncIndex,
+                        std::span<const Row> rows)
 {
-    for (const SyncedDisplayRow& r : rows) {
-        plugin.setParameter(syncIndex, r.sync);
+    for (const Row& r : rows) {
+        plugin.setParameter(syncIndex, static_cast<float>(r.sync));
         plugin.setParameter(r.index, r.value);
         EXPECT_EQ(displayText(plugin, r.index), r.text)
             << params[r.index].name << " at " << r.value << ", sync " << r.sync;
     }
+}
+template <class Row, std::size_t N>
+void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params, int syncIndex, const Row (&rows)[N])
+{
+    expectDisplayTexts(plugin, params, syncIndex, std::span<const Row>(rows));
 }
 
 // ---- the editor ----
@@ -193,6 +200,23 @@ inline void expectOneMenuAt(const fx::EditorBase& editor, const vstgui::CRect& w
         }
     }
     EXPECT_EQ(menus, 1);
+}
+
+// A tempo-synced effect's panel: its controls at their places, and the Rate display
+// showing freeText at the value, then syncedText once Sync is switched on screen
+// (before the host hears of it).
+template <class P>
+void expectSyncedRatePanel(fx::ParamTable params, std::span<const ControlPlace> places, int rate, int sync,
+                           float value, const char* freeText, const char* syncedText)
+{
+    auto plugin = makePlugin<P>();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectControlsAt(*editor, params, places, OtherDisplays::unchecked);
+    editor->display(rate)->setValue(value);
+    EXPECT_EQ(editor->display(rate)->getText(), freeText);
+    editor->control(sync)->setValue(1.0f);
+    EXPECT_EQ(editor->display(rate)->getText(), syncedText);
 }
 
 // ---- responses ----

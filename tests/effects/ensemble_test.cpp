@@ -131,16 +131,9 @@ TEST(EnsembleModulation, SyncedRateAndTransportRestart)
 
 TEST(EnsembleEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    OpenEditor editor(*plugin);
-    ASSERT_TRUE(editor);
     const ControlPlace places[] = {{kBypass, 536, 8, 24}, {kSync, 40, 72, 24},   {kRate, 112, 32, 64},
                                    {kDelay, 200, 32, 64}, {kRange, 288, 32, 64}, {kDepth, 376, 32, 64}};
-    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
-    editor->display(kRate)->setValue(0.070889f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "0.11 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "8/1T");
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.070889f, "0.11 Hz", "8/1T");
 }
 
 } // namespace

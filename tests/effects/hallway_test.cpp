@@ -42,14 +42,20 @@ TEST(HallwayIdentity, NamePinsAndFlags)
 
 TEST(HallwayTexts, HostDisplay)
 {
-    const SyncedDisplayRow rows[] = {
-        {kPredelay, 0.0f, 0.0f, "0 ms"},   {kPredelay, 1.0f, 0.0f, "1000 ms"},
-        {kPredelay, 1.0f, 1.0f, "1/4"},    {kPredelay, 0.0f, 1.0f, "1/32T"},
-        {kLowCut, 0.0f, 0.0f, "10 Hz"},    {kLowCut, 1.0f, 0.0f, "2000 Hz"},
-        {kHighCut, 0.0f, 0.0f, "1000 Hz"}, {kHighCut, 1.0f, 0.0f, "20000 Hz"},
-        {kRoomsize, 0.5f, 0.0f, "50.0 %"}, {kDamping, 0.25f, 0.0f, "25.0 %"},
-        {kWidth, 1.0f, 0.0f, "100.0 %"},   {kMix, 0.5f, 0.0f, "50.0 %"},
-        {kDensity, 0.0f, 0.0f, "0.0 %"},   {kSync, 1.0f, 1.0f, "true"},
+    struct Row {
+        int index;
+        float value;
+        bool sync;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kPredelay, 0.0f, false, "0 ms"},   {kPredelay, 1.0f, false, "1000 ms"},
+        {kPredelay, 1.0f, true, "1/4"},     {kPredelay, 0.0f, true, "1/32T"},
+        {kLowCut, 0.0f, false, "10 Hz"},    {kLowCut, 1.0f, false, "2000 Hz"},
+        {kHighCut, 0.0f, false, "1000 Hz"}, {kHighCut, 1.0f, false, "20000 Hz"},
+        {kRoomsize, 0.5f, false, "50.0 %"}, {kDamping, 0.25f, false, "25.0 %"},
+        {kWidth, 1.0f, false, "100.0 %"},   {kMix, 0.5f, false, "50.0 %"},
+        {kDensity, 0.0f, false, "0.0 %"},   {kSync, 1.0f, true, "true"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, kSync, rows);

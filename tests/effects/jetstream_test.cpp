@@ -174,17 +174,10 @@ TEST(JetstreamSweep, TransportStartAndReloadsRestartTheLfos)
 
 TEST(JetstreamEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    OpenEditor editor(*plugin);
-    ASSERT_TRUE(editor);
     const ControlPlace places[] = {{kBypass, 616, 8, 24}, {kSync, 40, 72, 24},   {kRate, 112, 32, 64},
                                    {kDelay, 200, 32, 64}, {kRange, 288, 32, 64}, {kFeedback, 376, 32, 64},
                                    {kDepth, 464, 32, 64}};
-    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
-    editor->display(kRate)->setValue(0.141776f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "0.50 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "4/1");
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.141776f, "0.50 Hz", "4/1");
 }
 
 } // namespace

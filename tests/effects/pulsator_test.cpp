@@ -47,14 +47,23 @@ TEST(PulsatorIdentity, NameIdPinsAndFlags)
 
 TEST(PulsatorIdentity, DisplayTexts)
 {
-    const SyncedDisplayRow rows[] = {
-        {kBypass, 0.0f, 0.0f, "false"},   {kBypass, 1.0f, 0.0f, "true"},    {kSync, 1.0f, 0.0f, "true"},
-        {kShape, 0.0f, 0.0f, "Sine"},     {kShape, 0.29f, 0.0f, "Sine"},    {kShape, 0.3f, 0.0f, "Square"},
-        {kShape, 0.59f, 0.0f, "Square"},  {kShape, 0.6f, 0.0f, "Saw"},      {kShape, 1.0f, 0.0f, "Saw"},
-        {kRate, 0.0f, 0.0f, "0.500 Hz"},  {kRate, 0.5f, 0.0f, "5.375 Hz"},  {kRate, 1.0f, 0.0f, "20.000 Hz"},
-        {kRate, 0.0f, 1.0f, "2/1"},       {kRate, 0.47f, 1.0f, "1/4"},      {kRate, 1.0f, 1.0f, "1/32T"},
-        {kDepth, 0.5f, 0.0f, "0.0 %"},    {kDepth, 1.0f, 0.0f, "+100.0 %"}, {kDepth, 0.0f, 0.0f, "-100.0 %"},
-        {kDepth, 0.75f, 0.0f, "+50.0 %"},
+    struct Row {
+        bool sync;
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {false, kBypass, 0.0f, "false"},   {false, kBypass, 1.0f, "true"},
+        {false, kSync, 1.0f, "true"},      {false, kShape, 0.0f, "Sine"},
+        {false, kShape, 0.29f, "Sine"},    {false, kShape, 0.3f, "Square"},
+        {false, kShape, 0.59f, "Square"},  {false, kShape, 0.6f, "Saw"},
+        {false, kShape, 1.0f, "Saw"},      {false, kRate, 0.0f, "0.500 Hz"},
+        {false, kRate, 0.5f, "5.375 Hz"},  {false, kRate, 1.0f, "20.000 Hz"},
+        {true, kRate, 0.0f, "2/1"},        {true, kRate, 0.47f, "1/4"},
+        {true, kRate, 1.0f, "1/32T"},      {false, kDepth, 0.5f, "0.0 %"},
+        {false, kDepth, 1.0f, "+100.0 %"}, {false, kDepth, 0.0f, "-100.0 %"},
+        {false, kDepth, 0.75f, "+50.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, kSync, rows);

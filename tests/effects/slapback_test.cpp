@@ -37,12 +37,20 @@ TEST(SlapbackIdentity, NamePinsAndFlags)
 
 TEST(SlapbackTexts, HostDisplay)
 {
-    const SyncedDisplayRow rows[] = {
-        {kTime, 0.0f, 0.0f, "10 ms"},     {kTime, 1.0f, 0.0f, "6000 ms"},    {kTime, 0.6f, 1.0f, "1/4"},
-        {kTime, 1.0f, 1.0f, "1/1D"},      {kFeedback, 0.5f, 0.0f, "50.0 %"}, {kCutHP, 0.0f, 0.0f, "10 Hz"},
-        {kCutLP, 1.0f, 0.0f, "20000 Hz"}, {kWidth, 1.0f, 0.0f, "+100.0 %"},  {kWidth, 0.0f, 0.0f, "-100.0 %"},
-        {kWidth, 0.5f, 0.0f, "0.0 %"},    {kWidth, 0.75f, 0.0f, "+50.0 %"},  {kMix, 0.5f, 0.0f, "50.0 %"},
-        {kSync, 1.0f, 1.0f, "true"},
+    struct Row {
+        int index;
+        float value;
+        bool sync;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kTime, 0.0f, false, "10 ms"},      {kTime, 1.0f, false, "6000 ms"},
+        {kTime, 0.6f, true, "1/4"},         {kTime, 1.0f, true, "1/1D"},
+        {kFeedback, 0.5f, false, "50.0 %"}, {kCutHP, 0.0f, false, "10 Hz"},
+        {kCutLP, 1.0f, false, "20000 Hz"},  {kWidth, 1.0f, false, "+100.0 %"},
+        {kWidth, 0.0f, false, "-100.0 %"},  {kWidth, 0.5f, false, "0.0 %"},
+        {kWidth, 0.75f, false, "+50.0 %"},  {kMix, 0.5f, false, "50.0 %"},
+        {kSync, 1.0f, true, "true"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, kSync, rows);

@@ -65,11 +65,19 @@ TEST(SwayerIdentity, NameIdPinsAndFlags)
 
 TEST(SwayerIdentity, DisplayTexts)
 {
-    const SyncedDisplayRow rows[] = {
-        {kBypass, 0.0f, 0.0f, "false"},   {kSync, 1.0f, 0.0f, "true"},      {kRate, 0.0f, 0.0f, "0.100 Hz"},
-        {kRate, 0.5f, 0.0f, "2.575 Hz"},  {kRate, 1.0f, 0.0f, "10.000 Hz"}, {kRate, 0.0f, 1.0f, "8/1"},
-        {kRate, 0.81f, 1.0f, "1/4"},      {kRate, 1.0f, 1.0f, "1/8"},       {kWidth, 0.5f, 0.0f, "0.0 %"},
-        {kWidth, 1.0f, 0.0f, "+100.0 %"}, {kWidth, 0.0f, 0.0f, "-100.0 %"}, {kWidth, 0.6f, 0.0f, "+20.0 %"},
+    struct Row {
+        bool sync;
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        {false, kBypass, 0.0f, "false"},   {false, kSync, 1.0f, "true"},
+        {false, kRate, 0.0f, "0.100 Hz"},  {false, kRate, 0.5f, "2.575 Hz"},
+        {false, kRate, 1.0f, "10.000 Hz"}, {true, kRate, 0.0f, "8/1"},
+        {true, kRate, 0.81f, "1/4"},       {true, kRate, 1.0f, "1/8"},
+        {false, kWidth, 0.5f, "0.0 %"},    {false, kWidth, 1.0f, "+100.0 %"},
+        {false, kWidth, 0.0f, "-100.0 %"}, {false, kWidth, 0.6f, "+20.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, kSync, rows);

@@ -191,17 +191,10 @@ TEST(SweepstageSweep, TransportStartRestartsBothSweepsAtTheFloor)
 // Rate display following the Sync switch on screen.
 TEST(SweepstageEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    OpenEditor editor(*plugin);
-    ASSERT_TRUE(editor);
     const ControlPlace places[] = {{kBypass, 616, 8, 24}, {kSync, 40, 72, 24},    {kRate, 112, 32, 64},
                                    {kRange, 200, 32, 64}, {kStages, 288, 32, 64}, {kFeedback, 376, 32, 64},
                                    {kDepth, 464, 32, 64}};
-    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
-    editor->display(kRate)->setValue(0.5f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "2.51 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "1/2T");
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.5f, "2.51 Hz", "1/2T");
 }
 
 } // namespace

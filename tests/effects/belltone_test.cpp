@@ -1,6 +1,7 @@
 // The ring modulator: the shared conformance tests, its identity and texts, the
 // product with the carrier and the mix against the closed form, rate changes without
 // a phase jump, the transport restart and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "host_clock.h"
 
@@ -31,60 +32,24 @@ double carrierHz(float v)
     return static_cast<double>(v * v * 1998.0f + 2.0f);
 }
 
-double worstError(const std::vector<float>& out, const std::function<double(int)>& expected)
-{
-    double worst = 0.0;
-    for (int n = 0; n < static_cast<int>(out.size()); ++n)
-        worst = std::max(worst, std::fabs(out[static_cast<std::size_t>(n)] - expected(n)));
-    return worst;
-}
-
-Stereo quietInput(int frames)
-{
-    Stereo x = busyInput(frames);
-    for (std::vector<float>* c : {&x.left, &x.right})
-        for (float& v : *c)
-            v *= 0.5f;
-    return x;
-}
-
 TEST(BelltoneIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Belltone");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'H'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 3);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Belltone", vstFourCC('-', 'Q', '^', 'H'), 2, 3, "q18"});
     EXPECT_TRUE(plugin->watchTransport);
     EXPECT_FALSE(plugin->forceHardClip);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q18");
     EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Belltone (*.q18)");
 }
 
 TEST(BelltoneIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"}, {kBypass, 1.0f, "true"},  {kRate, 0.5f, "502 Hz"}, // 501.5 to even
         {kRate, 0.0f, "2 Hz"},    {kRate, 1.0f, "2000 Hz"}, {kMix, 1.0f, "100.0 %"},
         {kMix, 0.0f, "0.0 %"},    {kMix, 0.25f, "25.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 // (1 - m) x + m c x with c the sine carrier from phase 0; Mix 0 gives the input
@@ -144,18 +109,11 @@ TEST(BelltoneTransport, StartRestartsTheCarrierAtZero)
 TEST(BelltoneEditor, ControlsWhereTheLayoutPutsThem)
 {
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    using vstgui::CRect;
-    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(280, 8, 304, 32));
-    EXPECT_EQ(editor->control(kRate)->getViewSize(), CRect(24, 32, 88, 96));
-    EXPECT_EQ(editor->display(kRate)->getViewSize(), CRect(16, 96, 96, 120));
-    EXPECT_EQ(editor->control(kMix)->getViewSize(), CRect(112, 32, 176, 96));
-    EXPECT_EQ(editor->display(kMix)->getViewSize(), CRect(104, 96, 184, 120));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {{kBypass, 280, 8, 24}, {kRate, 24, 32, 64}, {kMix, 112, 32, 64}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
     EXPECT_EQ(editor->display(kRate)->getText(), "502 Hz");
-    editor->close();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the delayed null at neutral settings, settled levels against threshold and clip, the
 // lookahead catching a click, the release time read once per block, the meters, and
 // the bypass that skips the delay once it is complete.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/ceiling/plugin.h"
@@ -49,22 +50,12 @@ TEST(CeilingIdentity, NamePinsLatencyAndTexts)
         EXPECT_EQ(e->initialDelay, latency) << rate;
     }
 
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kInput, 0.25f, "-10.0 dB"}, {kClip, 0.0f, "-40.0 dB"},     {kClip, 0.5f, "0.0 dB"},
         {kClip, 1.0f, "+3.0 dB"},    {kThresh, 0.85f, "-6.0 dB"},   {kThresh, 1.0f, "0.0 dB"},
         {kRelease, 0.0f, "50.0 ms"}, {kRelease, 1.0f, "1000.0 ms"}, {kBypass, 0.1f, "true"},
     };
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 // The defaults (0 dB threshold and clip), and the clip at +3 dB, pass anything below full

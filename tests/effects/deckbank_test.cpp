@@ -1,6 +1,7 @@
 // The DJ equaliser: the shared conformance tests, identity and display texts, the
 // editor's rows, the summed bands against the Linkwitz-Riley design (an all-pass at
 // the centre gains), and the kills acting at once while the gains glide on.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/deckbank/plugin.h"
 
@@ -27,26 +28,12 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Deckbank, EffectConformance, DeckbankCase);
 TEST(DeckbankIdentity, NameIdAndPins)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Deckbank");
-    const AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'P'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 10);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q26");
+    expectIdentity(*plugin, {"MF Deckbank", vstFourCC('-', 'Q', '^', 'P'), 2, 10, "q26"});
 }
 
 TEST(DeckbankIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 1.0f, "true"},   {kInput, 0.25f, "-10.0 dB"}, {kFreqLo, 0.34314284f, "250 Hz"},
         {kFreqLo, 0.0f, "50 Hz"},  {kFreqLo, 1.0f, "5000 Hz"},  {kFreqHi, 0.505556f, "2500 Hz"},
         {kFreqHi, 0.0f, "200 Hz"}, {kFreqHi, 1.0f, "18000 Hz"}, {kGainLo, 0.0f, "-inf"},
@@ -54,52 +41,22 @@ TEST(DeckbankIdentity, DisplayTexts)
         {kKillLo, 0.0f, "false"},  {kKillMid, 1.0f, "true"},    {kKillHi, 0.5f, "true"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(DeckbankEditor, ControlsWhereThePanelPutsThem)
 {
-    struct Row {
-        int tag, x, y, size;
-    };
-    const Row rows[] = {
+    const ControlPlace places[] = {
         {kBypass, 340, 196, 24}, {kInput, 24, 32, 64},    {kGainLo, 112, 32, 64},  {kGainMid, 200, 32, 64},
         {kGainHi, 288, 32, 64},  {kFreqLo, 112, 136, 64}, {kFreqHi, 200, 136, 64}, {kKillLo, 24, 144, 24},
         {kKillMid, 24, 168, 24}, {kKillHi, 24, 192, 24},
     };
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    EXPECT_EQ(editor->getFrame()->getSurface().width(), 384);
-    EXPECT_EQ(editor->getFrame()->getSurface().height(), 240);
-    for (const Row& r : rows) {
-        ASSERT_NE(editor->control(r.tag), nullptr) << kParams[r.tag].name;
-        EXPECT_EQ(editor->control(r.tag)->getViewSize(), vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.tag].name;
-        if (r.size == 64)
-            EXPECT_EQ(editor->display(r.tag)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.tag].name;
-        else
-            EXPECT_EQ(editor->display(r.tag), nullptr) << kParams[r.tag].name;
-    }
-    int menus = 0;
-    for (std::int32_t v = 0; v < editor->getFrame()->getNbViews(); ++v) {
-        auto* c = dynamic_cast<vstgui::CControl*>(editor->getFrame()->getView(v));
-        if (c && c->getTag() == fx::kMenuActionTag) {
-            EXPECT_EQ(c->getViewSize(), vstgui::CRect(300, 148, 340, 164));
-            ++menus;
-        }
-    }
-    EXPECT_EQ(menus, 1);
-    editor->close();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectSurface(*editor, 384, 240);
+    expectControlsAt(*editor, kParams, places, OtherDisplays::absent);
+    expectOneMenuAt(*editor, vstgui::CRect(300, 148, 340, 164));
 }
 
 // ---- the bands against the design ----
@@ -110,24 +67,15 @@ constexpr double kRate = 44100.0;
 // the crossover fc, evaluated at f through the bilinear transform's warping.
 Complex lrLow(double f, double fc)
 {
-    const Complex s(0.0, std::tan(std::numbers::pi * f / kRate) / std::tan(std::numbers::pi * fc / kRate));
+    const Complex s = warpedS(f, fc, kRate);
     const Complex lp = 1.0 / (s * s + std::numbers::sqrt2 * s + 1.0);
     return lp * lp;
 }
 Complex lrHigh(double f, double fc)
 {
-    const Complex s(0.0, std::tan(std::numbers::pi * f / kRate) / std::tan(std::numbers::pi * fc / kRate));
+    const Complex s = warpedS(f, fc, kRate);
     const Complex hp = s * s / (s * s + std::numbers::sqrt2 * s + 1.0);
     return hp * hp;
-}
-
-double measuredDb(const std::vector<float>& h, double f)
-{
-    Complex sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n)
-        sum += static_cast<double>(h[n]) *
-               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / kRate);
-    return testsig::toDb(std::abs(sum) / 0.1);
 }
 
 TEST(DeckbankResponse, BandsSumAsTheCrossoverDesignSays)
@@ -175,9 +123,9 @@ TEST(DeckbankResponse, BandsSumAsTheCrossoverDesignSays)
             const double expected = testsig::toDb(std::abs(h));
             // Deep in a killed band the level is far down; it need only stay there.
             if (expected < -60.0)
-                EXPECT_LT(measuredDb(out.left, f), -55.0) << c.what << " at " << f;
+                EXPECT_LT(responseDb(out.left, f, kRate, 0.1), -55.0) << c.what << " at " << f;
             else
-                EXPECT_NEAR(measuredDb(out.left, f), expected, 0.02) << c.what << " at " << f;
+                EXPECT_NEAR(responseDb(out.left, f, kRate, 0.1), expected, 0.02) << c.what << " at " << f;
         }
         EXPECT_EQ(out.left, out.right) << c.what;
     }

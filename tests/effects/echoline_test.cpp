@@ -2,6 +2,7 @@
 // samples under Sync and Link, the response of the echo path against the filters'
 // closed forms, feedback per echo, the length rule, the capacity at a slow host tempo,
 // and the editor's Link/Sync flags.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/echoline/plugin.h"
 
@@ -55,15 +56,7 @@ double rmsOf(const std::vector<float>& x, int from, int frames)
 TEST(EcholineIdentity, NamePinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Echoline");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'A'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 11);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Echoline", vstFourCC('-', 'Q', '^', 'A'), 2, 11, nullptr});
     EXPECT_TRUE(plugin->forceHardClip);
     EXPECT_FALSE(plugin->watchTransport);
 }

@@ -154,6 +154,16 @@ inline Stereo busyInput(int frames)
     return x;
 }
 
+// busyInput at half its level: room for an effect that adds to it.
+inline Stereo quietInput(int frames)
+{
+    Stereo x = busyInput(frames);
+    for (std::vector<float>* c : {&x.left, &x.right})
+        for (float& v : *c)
+            v *= 0.5f;
+    return x;
+}
+
 // The plug-in at the rate with the settings, switched on (resume). The run-time
 // library's random numbers restart too, so a plug-in that draws on rand() gives the
 // same samples in every render that follows its construction.

@@ -1,6 +1,7 @@
 // The chorus: the shared conformance tests, identity and texts, the delay in samples
 // (one echo, no feedback), the LFO's sweep over the whole line, the hard clip that
 // follows the settings, tempo sync, the LFO restart and the editor's layout.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "tempo_host.h"
 
@@ -25,29 +26,14 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Ensemble, EffectConformance, EnsembleCase);
 TEST(EnsembleIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Ensemble");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '5'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 6);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Ensemble", vstFourCC('-', 'Q', '^', '5'), 2, 6, "q06"});
     EXPECT_FALSE(plugin->forceHardClip);
     EXPECT_TRUE(plugin->watchTransport);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q06");
 }
 
 TEST(EnsembleIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        float sync;
-        const char* text;
-    };
-    const Row rows[] = {
+    const SyncedDisplayRow rows[] = {
         {kSync, 1.0f, 0.0f, "true"},      {kRate, 0.070889f, 0.0f, "0.11 Hz"},
         {kRate, 0.0f, 0.0f, "0.01 Hz"},   {kRate, 1.0f, 0.0f, "20.00 Hz"},
         {kRate, 0.5f, 1.0f, "1/2T"},      {kRate, 0.0f, 1.0f, "8/1"},
@@ -56,13 +42,7 @@ TEST(EnsembleIdentity, DisplayTexts)
         {kDepth, 1.0f, 0.0f, "100.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // With Range 0 the delay is 1 + 49*Delay^2 ms, read between two samples: an impulse
@@ -112,27 +92,8 @@ TEST(EnsembleDelay, DelaySweepsAroundItsBaseOncePerPeriod)
     for (const Case& c : {Case{0.5f, 0.5f, 0.5, 1.5}, {1.0f, 1.0f, 0.0, 0.0}}) {
         auto plugin = makePlugin<Plugin>(kFs, {{kDelay, c.delay}, {kRange, c.range}, {kRate, rateKnob}});
         const double base = (1.0 + 49.0 * c.delay * c.delay) * 0.001 * kFs;
-        std::vector<float> delay[2];
-        float l = 0.0f, r = 0.0f;
-        float* io[2] = {&l, &r};
-        for (int i = 0; i < 70000; ++i) {
-            plugin->processReplacing(io, io, 1);
-            for (int ch = 0; ch < 2; ++ch)
-                delay[ch].push_back(plugin->line(ch).delaySamples);
-        }
         const double high = c.high > 0.0 ? c.high * base : 4409.0;
-        for (int ch = 0; ch < 2; ++ch) {
-            EXPECT_NEAR(*std::min_element(delay[ch].begin(), delay[ch].end()), c.low * base, 0.01 * base);
-            EXPECT_NEAR(*std::max_element(delay[ch].begin(), delay[ch].end()), high, 0.01 * base);
-            std::vector<int> ups;
-            for (std::size_t i = 1; i < delay[ch].size(); ++i)
-                if (delay[ch][i - 1] < base && delay[ch][i] >= base)
-                    ups.push_back(static_cast<int>(i));
-            ASSERT_GE(ups.size(), 2u);
-            const double period = kFs / (ch == 0 ? 2.0 * 0.707 : 2.0);
-            // A single-precision phase (step factor) keeps the rate to about 0.05 %.
-            EXPECT_NEAR(ups[1] - ups[0], period, 1e-3 * period) << "channel " << ch;
-        }
+        expectDelaySweep(*plugin, base, c.low * base, high, 2.0, kFs);
     }
 }
 
@@ -156,11 +117,7 @@ TEST(EnsembleDelay, HardClipFollowsTheSettings)
 TEST(EnsembleModulation, SyncedRateAndTransportRestart)
 {
     auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, 0.6f}});
-    hostClock().tempo = 90.0;
-    hostClock().denominator = 8;
-    hostClock().queries = 0;
-    render(*plugin, both(testsig::dc(3000, 0.0f)));
-    EXPECT_EQ(hostClock().queries, 1 + 2 * 3000);
+    EXPECT_EQ(timeQueriesOver(*plugin, 3000, 90.0, 8), 1 + 2 * 3000);
     const double step = 0.75 / 44100.0 * 2.0 * std::numbers::pi; // "1/4" at 90 BPM in 8ths
     EXPECT_NEAR(plugin->line(1).lfo.increment, step, 1e-7);
     EXPECT_NEAR(plugin->line(0).lfo.increment, 0.707 * step, 1e-7);
@@ -174,34 +131,9 @@ TEST(EnsembleModulation, SyncedRateAndTransportRestart)
 
 TEST(EnsembleEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    struct Row {
-        int param, x, y, size;
-    };
-    for (const Row& r : {Row{kBypass, 536, 8, 24},
-                         {kSync, 40, 72, 24},
-                         {kRate, 112, 32, 64},
-                         {kDelay, 200, 32, 64},
-                         {kRange, 288, 32, 64},
-                         {kDepth, 376, 32, 64}}) {
-        EXPECT_EQ(editor->control(r.param)->getViewSize(),
-                  vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.param].name;
-        if (r.size == 64) {
-            EXPECT_EQ(editor->display(r.param)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.param].name;
-        }
-    }
-    editor->display(kRate)->setValue(0.070889f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "0.11 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "8/1T");
-    editor->close();
+    const ControlPlace places[] = {{kBypass, 536, 8, 24}, {kSync, 40, 72, 24},   {kRate, 112, 32, 64},
+                                   {kDelay, 200, 32, 64}, {kRange, 288, 32, 64}, {kDepth, 376, 32, 64}};
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.070889f, "0.11 Hz", "8/1T");
 }
 
 } // namespace

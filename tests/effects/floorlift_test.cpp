@@ -1,6 +1,7 @@
 // The expander as a plug-in: the shared conformance and detector tests, identity and
 // texts, its static gain (unity above the threshold, the floor at or below it) and the
 // times of its closing and opening, and its editor's meters.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "sidechain_front_end.h"
 
@@ -50,23 +51,13 @@ TEST(FloorliftIdentity, NamePinsAndTexts)
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->initialDelay, 0);
 
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
     // Ratio reads as 1/floor, like a compressor's.
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kThresh, 0.0f, "-40.0 dB"}, {kThresh, 1.0f, "0.0 dB"},  {kRatio, 0.0f, "1.0:1"},
         {kRatio, 1.0f, "10.0:1"},    {kAttack, 0.0f, "0.1 ms"},  {kRelease, 1.0f, "1000.0 ms"},
         {kLowCut, 1.0f, "2000 Hz"},  {kTrim, 0.75f, "+10.0 dB"},
     };
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(FloorliftCurve, UnityAboveTheThresholdTheFloorAtOrBelowIt)

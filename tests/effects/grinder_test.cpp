@@ -1,6 +1,7 @@
 // The bit crusher: the shared conformance tests, its identity and texts, the
 // truncation to the bit grid as a table, the hold runs and how a change of their
 // length or a parameter reload ends them, and its editor's rate display.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/grinder/plugin.h"
@@ -36,18 +37,9 @@ Stereo ramp(int frames)
 TEST(GrinderIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Grinder");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'G'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 3);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Grinder", vstFourCC('-', 'Q', '^', 'G'), 2, 3, "q17"});
     EXPECT_FALSE(plugin->watchTransport);
     EXPECT_FALSE(plugin->forceHardClip);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q17");
     EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Grinder (*.q17)");
 }
 
@@ -146,16 +138,10 @@ TEST(GrinderHold, ShorterLengthOrReloadEndsTheRun)
 TEST(GrinderEditor, ControlsWhereTheLayoutPutsThemAndTheRateDisplayReadsThePlugin)
 {
     auto plugin = makePlugin<Plugin>(48000.0f);
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    using vstgui::CRect;
-    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(280, 8, 304, 32));
-    EXPECT_EQ(editor->control(kCrush)->getViewSize(), CRect(24, 32, 88, 96));
-    EXPECT_EQ(editor->display(kCrush)->getViewSize(), CRect(16, 96, 96, 120));
-    EXPECT_EQ(editor->control(kDecimate)->getViewSize(), CRect(112, 32, 176, 96));
-    EXPECT_EQ(editor->display(kDecimate)->getViewSize(), CRect(104, 96, 184, 120));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {{kBypass, 280, 8, 24}, {kCrush, 24, 32, 64}, {kDecimate, 112, 32, 64}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
 
     EXPECT_EQ(editor->display(kCrush)->getText(), "16 bits");
     EXPECT_EQ(editor->display(kDecimate)->getText(), "48000 Hz");
@@ -163,7 +149,6 @@ TEST(GrinderEditor, ControlsWhereTheLayoutPutsThemAndTheRateDisplayReadsThePlugi
     EXPECT_EQ(editor->display(kDecimate)->getText(), "750 Hz");
     plugin->setSampleRate(44100.0f);
     EXPECT_EQ(editor->display(kDecimate)->getText(), "689 Hz");
-    editor->close();
 }
 
 } // namespace

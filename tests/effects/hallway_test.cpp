@@ -3,6 +3,7 @@
 // response against a golden file made offline (data/hallway_core_golden.py); the
 // Roomsize and Damping rules, the predelay in frames, the input filters against their
 // closed forms, the exact dry path and blocks of no frames.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/hallway/plugin.h"
 
@@ -34,15 +35,7 @@ namespace {
 TEST(HallwayIdentity, NamePinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Hallway");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'C'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 10);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Hallway", vstFourCC('-', 'Q', '^', 'C'), 2, 10, nullptr});
     EXPECT_FALSE(plugin->forceHardClip);
     EXPECT_FALSE(plugin->watchTransport);
 }
@@ -65,13 +58,7 @@ TEST(HallwayTexts, HostDisplay)
         {kDensity, 0.0f, false, "0.0 %"},   {kSync, 1.0f, true, "true"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << " sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // ---- the reverberator ----

@@ -1,6 +1,7 @@
 // The flanger: the shared conformance tests, identity and texts, the delay and its
 // feedback echoes in samples, the LFO's sweep of the delay, tempo sync, the LFO
 // restarts and the editor's layout.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "tempo_host.h"
 
@@ -25,42 +26,21 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Jetstream, EffectConformance, JetstreamCase);
 TEST(JetstreamIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Jetstream");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '6'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 7);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Jetstream", vstFourCC('-', 'Q', '^', '6'), 2, 7, "q07"});
     EXPECT_TRUE(plugin->forceHardClip);
     EXPECT_TRUE(plugin->watchTransport);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q07");
 }
 
 TEST(JetstreamIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        float sync;
-        const char* text;
-    };
-    const Row rows[] = {
+    const SyncedDisplayRow rows[] = {
         {kBypass, 1.0f, 0.0f, "true"},   {kRate, 0.141776f, 0.0f, "0.50 Hz"}, {kRate, 0.0f, 0.0f, "0.10 Hz"},
         {kRate, 1.0f, 0.0f, "20.00 Hz"}, {kRate, 0.5f, 1.0f, "1/2T"},         {kRate, 1.0f, 1.0f, "1/32T"},
         {kDelay, 0.0f, 0.0f, "0.10 ms"}, {kDelay, 1.0f, 0.0f, "10.00 ms"},    {kDelay, 0.3f, 0.0f, "0.99 ms"},
         {kRange, 0.5f, 0.0f, "50.0 %"},  {kFeedback, 1.0f, 0.0f, "100.0 %"},  {kDepth, 0.25f, 0.0f, "25.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // Where an echo of an impulse lies (its centroid) and how much it carries (its sum).
@@ -116,10 +96,7 @@ TEST(JetstreamDelay, EchoesAtTheDelayDecayByTheFeedback)
 TEST(JetstreamDelay, DepthZeroIsTheDrySignal)
 {
     auto plugin = makePlugin<Plugin>(44100.0f, {{kDepth, 0.0f}, {kFeedback, 1.0f}});
-    Stereo in = busyInput(8000);
-    for (std::vector<float>* x : {&in.left, &in.right})
-        for (float& v : *x)
-            v *= 0.5f;
+    const Stereo in = quietInput(8000);
     const Stereo out = render(*plugin, in, {256});
     EXPECT_EQ(out.left, in.left);
     EXPECT_EQ(out.right, in.right);
@@ -139,28 +116,8 @@ TEST(JetstreamSweep, DelaySweepsAroundItsBaseOncePerPeriod)
     for (const Case& c : {Case{0.5f, 1.0f, 0.0, 2.0}, {0.3f, 0.5f, 0.5, 1.5}, {1.0f, 1.0f, 0.0, 0.0}}) {
         auto plugin = makePlugin<Plugin>(kFs, {{kDelay, c.delay}, {kRange, c.range}, {kRate, rateKnob}});
         const double base = (0.1 + 9.9 * c.delay * c.delay) * 0.001 * kFs;
-        std::vector<float> delay[2];
-        float l = 0.0f, r = 0.0f;
-        float* io[2] = {&l, &r};
-        for (int i = 0; i < 70000; ++i) {
-            plugin->processReplacing(io, io, 1);
-            for (int ch = 0; ch < 2; ++ch)
-                delay[ch].push_back(plugin->line(ch).delaySamples);
-        }
         const double high = c.high > 0.0 ? c.high * base : 881.0;
-        for (int ch = 0; ch < 2; ++ch) {
-            EXPECT_NEAR(*std::min_element(delay[ch].begin(), delay[ch].end()), c.low * base, 0.01 * base);
-            EXPECT_NEAR(*std::max_element(delay[ch].begin(), delay[ch].end()), high, 0.01 * base);
-            // Upward crossings of the base delay (the sine's zero at phase 0 and 2pi).
-            std::vector<int> ups;
-            for (std::size_t i = 1; i < delay[ch].size(); ++i)
-                if (delay[ch][i - 1] < base && delay[ch][i] >= base)
-                    ups.push_back(static_cast<int>(i));
-            ASSERT_GE(ups.size(), 2u);
-            const double period = kFs / (ch == 0 ? 2.0 * 0.707 : 2.0);
-            // A single-precision phase (step factor) keeps the rate to about 0.05 %.
-            EXPECT_NEAR(ups[1] - ups[0], period, 1e-3 * period) << "channel " << ch;
-        }
+        expectDelaySweep(*plugin, base, c.low * base, high, 2.0, kFs);
     }
 }
 
@@ -176,11 +133,7 @@ TEST(JetstreamSweep, SyncedRateFollowsTheHostTempo)
     };
     for (const Case& c : {Case{120.0, 4, 0.5f, 1.5}, {90.0, 8, 0.6f, 0.75}}) {
         auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, c.rate}});
-        hostClock().tempo = c.tempo;
-        hostClock().denominator = c.denominator;
-        hostClock().queries = 0;
-        render(*plugin, both(testsig::dc(100, 0.0f)));
-        EXPECT_EQ(hostClock().queries, 1 + 2 * 100);
+        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator), 1 + 2 * 100);
         const double step = c.hz / 44100.0 * 2.0 * std::numbers::pi;
         EXPECT_NEAR(plugin->line(1).lfo.increment, step, 1e-7) << c.tempo;
         EXPECT_NEAR(plugin->line(0).lfo.increment, 0.707 * step, 1e-7) << c.tempo;
@@ -221,35 +174,10 @@ TEST(JetstreamSweep, TransportStartAndReloadsRestartTheLfos)
 
 TEST(JetstreamEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    struct Row {
-        int param, x, y, size;
-    };
-    for (const Row& r : {Row{kBypass, 616, 8, 24},
-                         {kSync, 40, 72, 24},
-                         {kRate, 112, 32, 64},
-                         {kDelay, 200, 32, 64},
-                         {kRange, 288, 32, 64},
-                         {kFeedback, 376, 32, 64},
-                         {kDepth, 464, 32, 64}}) {
-        EXPECT_EQ(editor->control(r.param)->getViewSize(),
-                  vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.param].name;
-        if (r.size == 64) {
-            EXPECT_EQ(editor->display(r.param)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.param].name;
-        }
-    }
-    editor->display(kRate)->setValue(0.141776f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "0.50 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "4/1");
-    editor->close();
+    const ControlPlace places[] = {{kBypass, 616, 8, 24}, {kSync, 40, 72, 24},   {kRate, 112, 32, 64},
+                                   {kDelay, 200, 32, 64}, {kRange, 288, 32, 64}, {kFeedback, 376, 32, 64},
+                                   {kDepth, 464, 32, 64}};
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.141776f, "0.50 Hz", "4/1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The gate as a plug-in: the shared conformance and detector tests, identity and texts,
 // open above the threshold and shut to exact silence below it, the hold before the
 // release, times read once per block, and its editor's meters.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "sidechain_front_end.h"
 
@@ -44,22 +45,12 @@ TEST(PortcullisIdentity, NamePinsAndTexts)
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_EQ(e->initialDelay, 0);
 
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kThresh, 0.25f, "-30.0 dB"}, {kAttack, 0.5f, "50.1 ms"},  {kHold, 0.0f, "0.0 ms"},
         {kHold, 0.5f, "250.0 ms"},    {kHold, 1.0f, "1000.0 ms"},  {kRelease, 0.5f, "287.5 ms"},
         {kLowCut, 0.25f, "134 Hz"},   {kExternal, -1.0f, "false"},
     };
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 // Open (unity) while the detector is above the threshold, shut (exactly 0) once it

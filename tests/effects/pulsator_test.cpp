@@ -1,6 +1,7 @@
 // The tremolo: the shared conformance tests, its identity and texts, the gain law
 // for each wave at the free and synced rates, the smoothed edges, the transport
 // restart and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "host_clock.h"
 
@@ -29,22 +30,6 @@ using namespace pulsator;
 constexpr double kFs = 44100.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// The largest distance between the output and a closed form, and where it is.
-struct Worst {
-    double error = 0.0;
-    int frame = -1;
-};
-Worst compare(const std::vector<float>& out, const std::function<double(int)>& expected)
-{
-    Worst w;
-    for (int n = 0; n < static_cast<int>(out.size()); ++n) {
-        const double e = std::fabs(out[static_cast<std::size_t>(n)] - expected(n));
-        if (e > w.error)
-            w = {e, n};
-    }
-    return w;
-}
-
 // The output gain for a DC input of 1.
 std::vector<float> gainCurve(Plugin& plugin, int frames)
 {
@@ -54,18 +39,9 @@ std::vector<float> gainCurve(Plugin& plugin, int frames)
 TEST(PulsatorIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Pulsator");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '9'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 5);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Pulsator", vstFourCC('-', 'Q', '^', '9'), 2, 5, "q10"});
     EXPECT_TRUE(plugin->watchTransport);
     EXPECT_FALSE(plugin->forceHardClip);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q10");
     EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Pulsator (*.q10)");
 }
 
@@ -90,13 +66,7 @@ TEST(PulsatorIdentity, DisplayTexts)
         {false, kDepth, 0.75f, "+50.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << (r.sync ? " synced" : "");
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 TEST(PulsatorGain, DefaultsLeaveTheSignalAlone)
@@ -133,7 +103,8 @@ TEST(PulsatorGain, CosineFollowsTheFreeAndSyncedRates)
         hostClock().tempo = c.tempo;
         hostClock().denominator = c.denominator;
         const std::vector<float> out = gainCurve(*plugin, 12000);
-        const Worst w = compare(out, [&](int n) { return 0.5 + 0.5 * std::cos(kTwoPi * c.hz * n / kFs); });
+        const Worst w =
+            worstDistance(out, [&](int n) { return 0.5 + 0.5 * std::cos(kTwoPi * c.hz * n / kFs); });
         EXPECT_LT(w.error, 2e-3) << c.rate << (c.sync ? " synced" : " free") << " at " << c.tempo
                                  << " BPM: first worst at frame " << w.frame;
     }
@@ -151,7 +122,7 @@ TEST(PulsatorGain, DepthSetsTheFloorAndItsSignThePhase)
         auto plugin = makePlugin<Plugin>(44100.0f, {{kRate, 1.0f}, {kDepth, depth}});
         const std::vector<float> out = gainCurve(*plugin, 4410);
         const Worst w =
-            compare(out, [&](int n) { return expected(0.5 + 0.5 * std::cos(kTwoPi * hz * n / kFs)); });
+            worstDistance(out, [&](int n) { return expected(0.5 + 0.5 * std::cos(kTwoPi * hz * n / kFs)); });
         EXPECT_LT(w.error, 1e-3) << "depth " << depth << ": worst at frame " << w.frame;
     }
     auto plugin = makePlugin<Plugin>(44100.0f, {{kDepth, 0.0f}});
@@ -169,7 +140,7 @@ TEST(PulsatorGain, SquareEdgesGlideAlongTheFortyMillisecondPole)
     while (edge < 60000 && out[static_cast<std::size_t>(edge)] == 1.0f)
         ++edge;
     EXPECT_NEAR(edge, 44100, 50) << "half of the 0.5 Hz period (the phase adds up in single precision)";
-    const Worst w = compare({out.begin() + edge, out.end()}, [&](int k) { return std::pow(c, k + 1); });
+    const Worst w = worstDistance({out.begin() + edge, out.end()}, [&](int k) { return std::pow(c, k + 1); });
     EXPECT_LT(w.error, 1e-4) << "at " << w.frame << " after the edge";
 
     // 40000 frames of cosine carry the phase past the cycle's end, into the square's
@@ -204,7 +175,8 @@ TEST(PulsatorTransport, StartRestartsTheWaveAtFullGain)
     const std::vector<float> before = gainCurve(*plugin, 1000);
     EXPECT_LT(before.back(), 0.1f);
     const std::vector<float> after = renderStartingTransport(*plugin, both(testsig::dc(2205, 1.0f))).left;
-    const Worst w = compare(after, [&](int n) { return 0.5 + 0.5 * std::cos(kTwoPi * 20.0 * n / kFs); });
+    const Worst w =
+        worstDistance(after, [&](int n) { return 0.5 + 0.5 * std::cos(kTwoPi * 20.0 * n / kFs); });
     EXPECT_EQ(after[0], 1.0f);
     EXPECT_LT(w.error, 1e-3) << "at frame " << w.frame;
 }
@@ -212,25 +184,20 @@ TEST(PulsatorTransport, StartRestartsTheWaveAtFullGain)
 TEST(PulsatorEditor, ControlsWhereTheLayoutPutsThemAndTheRateTextFollowsTheSyncSwitch)
 {
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    using vstgui::CRect;
-    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(376, 8, 400, 32));
-    EXPECT_EQ(editor->control(kSync)->getViewSize(), CRect(40, 88, 64, 112));
-    EXPECT_EQ(editor->control(kShape)->getViewSize(), CRect(40, 16, 64, 88));
-    EXPECT_EQ(editor->control(kRate)->getViewSize(), CRect(128, 32, 192, 96));
-    EXPECT_EQ(editor->display(kRate)->getViewSize(), CRect(120, 96, 200, 120));
-    EXPECT_EQ(editor->control(kDepth)->getViewSize(), CRect(216, 32, 280, 96));
-    EXPECT_EQ(editor->display(kDepth)->getViewSize(), CRect(208, 96, 288, 120));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {{kBypass, 376, 8, 24},
+                                   {kSync, 40, 88, 24},
+                                   {kShape, 40, 16, 24, 72},
+                                   {kRate, 128, 32, 64},
+                                   {kDepth, 216, 32, 64}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
     EXPECT_EQ(editor->display(kShape), nullptr);
 
     EXPECT_EQ(editor->display(kRate)->getText(), "0.500 Hz");
     editor->control(kSync)->setValue(1.0f); // on screen, before the host hears of it
     EXPECT_EQ(editor->display(kRate)->getText(), "2/1");
     EXPECT_EQ(editor->display(kDepth)->getText(), "0.0 %");
-    editor->close();
 }
 
 } // namespace

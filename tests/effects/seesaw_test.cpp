@@ -1,6 +1,7 @@
 // The tilt equaliser: the shared conformance tests, identity and display texts, the
 // editor's rows, the tilt against its one-pole design, the exact null at zero tilt,
 // and the tilt working before a host announces a rate.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/seesaw/plugin.h"
 
@@ -23,75 +24,31 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Seesaw, EffectConformance, SeesawCase);
 TEST(SeesawIdentity, NameIdAndPins)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Seesaw");
-    const AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'I'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 4);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q19");
+    expectIdentity(*plugin, {"MF Seesaw", vstFourCC('-', 'Q', '^', 'I'), 2, 4, "q19"});
 }
 
 TEST(SeesawIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 1.0f, "true"},    {kInput, 0.5f, "0.0 dB"},   {kInput, 0.75f, "+10.0 dB"},
         {kInput, 0.0f, "-20.0 dB"}, {kInput, 1.0f, "+20.0 dB"}, {kFreq, 0.0f, "500 Hz"},
         {kFreq, 0.5f, "1000 Hz"},   {kFreq, 1.0f, "2500 Hz"},   {kGain, 0.0f, "-12.0 dB"},
         {kGain, 0.5f, "0.0 dB"},    {kGain, 0.75f, "+6.0 dB"},  {kGain, 1.0f, "+12.0 dB"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(SeesawEditor, ControlsWhereThePanelPutsThem)
 {
-    struct Row {
-        int tag, x, y, size;
-    };
-    const Row rows[] = {
+    const ControlPlace places[] = {
         {kBypass, 336, 8, 24}, {kInput, 24, 32, 64}, {kFreq, 112, 32, 64}, {kGain, 200, 32, 64}};
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    EXPECT_EQ(editor->getFrame()->getSurface().width(), 368);
-    EXPECT_EQ(editor->getFrame()->getSurface().height(), 136);
-    for (const Row& r : rows) {
-        ASSERT_NE(editor->control(r.tag), nullptr) << kParams[r.tag].name;
-        EXPECT_EQ(editor->control(r.tag)->getViewSize(), vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.tag].name;
-        if (r.size == 64)
-            EXPECT_EQ(editor->display(r.tag)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.tag].name;
-        else
-            EXPECT_EQ(editor->display(r.tag), nullptr) << kParams[r.tag].name;
-    }
-    int menus = 0;
-    for (std::int32_t v = 0; v < editor->getFrame()->getNbViews(); ++v) {
-        auto* c = dynamic_cast<vstgui::CControl*>(editor->getFrame()->getView(v));
-        if (c && c->getTag() == fx::kMenuActionTag) {
-            EXPECT_EQ(c->getViewSize(), vstgui::CRect(296, 76, 336, 92));
-            ++menus;
-        }
-    }
-    EXPECT_EQ(menus, 1);
-    editor->close();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectSurface(*editor, 368, 136);
+    expectControlsAt(*editor, kParams, places, OtherDisplays::absent);
+    expectOneMenuAt(*editor, vstgui::CRect(296, 76, 336, 92));
 }
 
 // ---- the tilt against its design ----
@@ -106,15 +63,6 @@ Complex tilt(double f, double setHz, double t)
     const double a = 2.0 * w / (w + 3.0 * kRate), b = (3.0 * kRate - w) / (w + 3.0 * kRate);
     const Complex low = a / (1.0 - b * std::polar(1.0, -2.0 * std::numbers::pi * f / kRate));
     return std::pow(2.0, 2.0 * t) * low + std::pow(2.0, -2.0 * t) * (1.0 - low);
-}
-
-double measuredDb(const std::vector<float>& h, double f)
-{
-    Complex sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n)
-        sum += static_cast<double>(h[n]) *
-               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / kRate);
-    return testsig::toDb(std::abs(sum) / 0.1);
 }
 
 TEST(SeesawResponse, TiltFollowsTheOnePoleDesign)
@@ -132,7 +80,8 @@ TEST(SeesawResponse, TiltFollowsTheOnePoleDesign)
         auto plugin = makePlugin<Plugin>(static_cast<float>(kRate), {{kFreq, c.freq}, {kGain, c.gain}});
         const Stereo out = render(*plugin, both(testsig::impulse(8192, 0, 0.1f)));
         for (double f : {20.0, 200.0, 700.0, 1400.0, 3500.0, 8000.0, 20000.0})
-            EXPECT_NEAR(measuredDb(out.left, f), testsig::toDb(std::abs(tilt(f, c.setHz, c.t))), 0.02)
+            EXPECT_NEAR(responseDb(out.left, f, kRate, 0.1), testsig::toDb(std::abs(tilt(f, c.setHz, c.t))),
+                        0.02)
                 << c.freq << "/" << c.gain << " at " << f;
         EXPECT_EQ(out.left, out.right);
     }

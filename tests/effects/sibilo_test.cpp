@@ -1,6 +1,7 @@
 // The de-esser: the shared conformance tests, identity and texts, the all-pass sum at
 // rest, the mid band against the crossover's closed form (either knob order), the
 // static curve of the mid-band compressor, the untouched outer bands, and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/sibilo/plugin.h"
@@ -46,12 +47,7 @@ TEST(SibiloIdentity, NameIdAndPins)
 
 TEST(SibiloIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kListen, 1.0f, "true"},       {kInput, 0.0f, "-20.0 dB"},  {kFreqLo, 0.48074985f, "2000 Hz"},
         {kFreqLo, 0.0f, "1000 Hz"},    {kFreqLo, 1.0f, "10000 Hz"}, {kFreqHi, 0.8570939f, "10000 Hz"},
         {kFreqHi, 0.0f, "1500 Hz"},    {kFreqHi, 1.0f, "15000 Hz"}, {kThresh, 1.0f, "0.0 dB"},
@@ -60,12 +56,7 @@ TEST(SibiloIdentity, DisplayTexts)
         {kAttack, 0.5f, "25.8 ms"},    {kRelease, 0.0f, "50.0 ms"}, {kRelease, 1.0f, "250.0 ms"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 // The level of a steady sine at hz through the de-esser, relative to its input level.

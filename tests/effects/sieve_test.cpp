@@ -1,6 +1,7 @@
 // The multimode filter: the shared conformance tests, identity and display texts, the
 // editor's rows, every mode and slope against the Butterworth design (with the exact
 // thresholds of the two four-way switches), and a cutoff past half the sample rate.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/sieve/plugin.h"
 
@@ -26,28 +27,15 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sieve, EffectConformance, SieveCase);
 TEST(SieveIdentity, NameIdAndPins)
 {
     auto plugin = makePlugin<Plugin>();
+    expectIdentity(*plugin, {"MF Sieve", vstFourCC('-', 'Q', '^', 'D'), 2, 4, "q14"});
     char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Sieve");
     plugin->getProductString(text);
     EXPECT_STREQ(text, "MF Sieve");
-    const AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'D'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 4);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q14");
 }
 
 TEST(SieveIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"},     {kMode, 0.0f, "LowPass"},     {kMode, 0.25f, "HighPass"},
         {kMode, 0.5f, "BandPass"},    {kMode, 0.7499f, "BandPass"}, {kMode, 0.75f, "BandStop"},
         {kMode, 1.0f, "BandStop"},    {kSlope, 0.0f, "12 dB/oct"},  {kSlope, 0.25f, "24 dB/oct"},
@@ -55,50 +43,24 @@ TEST(SieveIdentity, DisplayTexts)
         {kCut, 0.5f, "2509 Hz"},      {kCut, 1.0f, "20000 Hz"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(SieveEditor, ControlsWhereThePanelPutsThem)
 {
-    struct Row {
-        int tag, x, y, w, h;
-    };
-    const Row rows[] = {{kBypass, 224, 156, 24, 24},
-                        {kCut, 24, 32, 64, 64},
-                        {kMode, 112, 32, 24, 96},
-                        {kSlope, 224, 32, 24, 96}};
+    const ControlPlace places[] = {{kBypass, 224, 156, 24, 24},
+                                   {kCut, 24, 32, 64, 64},
+                                   {kMode, 112, 32, 24, 96},
+                                   {kSlope, 224, 32, 24, 96}};
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    EXPECT_EQ(editor->getFrame()->getSurface().width(), 312);
-    EXPECT_EQ(editor->getFrame()->getSurface().height(), 200);
-    for (const Row& r : rows) {
-        ASSERT_NE(editor->control(r.tag), nullptr) << kParams[r.tag].name;
-        EXPECT_EQ(editor->control(r.tag)->getViewSize(), vstgui::CRect(r.x, r.y, r.x + r.w, r.y + r.h))
-            << kParams[r.tag].name;
-        EXPECT_EQ(editor->display(r.tag) != nullptr, r.tag == kCut) << kParams[r.tag].name;
-    }
-    EXPECT_EQ(editor->display(kCut)->getViewSize(), vstgui::CRect(16, 96, 96, 120));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectSurface(*editor, 312, 200);
+    expectControlsAt(*editor, kParams, places, OtherDisplays::absent);
     auto* mode = dynamic_cast<vstgui::CVerticalSwitch*>(editor->control(kMode));
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->getHeightOfOneImage(), 96);
-    int menus = 0;
-    for (std::int32_t v = 0; v < editor->getFrame()->getNbViews(); ++v) {
-        auto* c = dynamic_cast<vstgui::CControl*>(editor->getFrame()->getView(v));
-        if (c && c->getTag() == fx::kMenuActionTag) {
-            EXPECT_EQ(c->getViewSize(), vstgui::CRect(36, 140, 76, 156));
-            ++menus;
-        }
-    }
-    EXPECT_EQ(menus, 1);
-    editor->close();
+    expectOneMenuAt(*editor, vstgui::CRect(36, 140, 76, 156));
 }
 
 // ---- responses against the design ----
@@ -109,7 +71,7 @@ constexpr double kRate = 44100.0;
 // bilinear transform's warping; damping sqrt(2).
 Complex section(int mode, double f, double fc)
 {
-    const Complex s(0.0, std::tan(std::numbers::pi * f / kRate) / std::tan(std::numbers::pi * fc / kRate));
+    const Complex s = warpedS(f, fc, kRate);
     const Complex den = s * s + std::numbers::sqrt2 * s + 1.0;
     switch (mode) {
     case kLowPass:
@@ -121,15 +83,6 @@ Complex section(int mode, double f, double fc)
     default:
         return (s * s + 1.0) / den;
     }
-}
-
-double measuredDb(const std::vector<float>& h, double f)
-{
-    Complex sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n)
-        sum += static_cast<double>(h[n]) *
-               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / kRate);
-    return testsig::toDb(std::abs(sum) / 0.1);
 }
 
 // Each mode with 1..4 identical sections in series, the switch values at and just
@@ -156,9 +109,10 @@ TEST(SieveResponse, EveryModeAndSlopeFollowsTheButterworthDesign)
             const double expected =
                 testsig::toDb(std::pow(std::abs(section(c.expectedMode, f, fc)), c.sections));
             if (expected < -60.0)
-                EXPECT_LT(measuredDb(out.left, f), -55.0) << c.mode << "/" << c.slope << " at " << f;
+                EXPECT_LT(responseDb(out.left, f, kRate, 0.1), -55.0)
+                    << c.mode << "/" << c.slope << " at " << f;
             else
-                EXPECT_NEAR(measuredDb(out.left, f), expected, 0.02)
+                EXPECT_NEAR(responseDb(out.left, f, kRate, 0.1), expected, 0.02)
                     << c.mode << "/" << c.slope << " at " << f;
         }
         EXPECT_EQ(out.left, out.right);

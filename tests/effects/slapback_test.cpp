@@ -1,6 +1,7 @@
 // The ping-pong delay: the shared conformance tests, its identity and texts, the echo
 // pattern of the two taps across the width, the first echo against the filters' and
 // the mix's closed forms, the synced time and the editor's synced display.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/slapback/plugin.h"
 
@@ -29,15 +30,7 @@ namespace {
 TEST(SlapbackIdentity, NamePinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Slapback");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'B'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 8);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Slapback", vstFourCC('-', 'Q', '^', 'B'), 2, 8, nullptr});
     EXPECT_TRUE(plugin->forceHardClip);
     EXPECT_FALSE(plugin->watchTransport);
 }
@@ -60,13 +53,7 @@ TEST(SlapbackTexts, HostDisplay)
         {kSync, 1.0f, true, "true"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << " sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 int firstAbove(const std::vector<float>& x, float level)

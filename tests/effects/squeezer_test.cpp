@@ -1,6 +1,7 @@
 // The compressor as a plug-in: the shared conformance and detector tests, identity and
 // texts, its static curve in dB, attack and release times, make-up and the parallel
 // mix, and its editor's meters.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "sidechain_front_end.h"
 
@@ -53,24 +54,14 @@ TEST(SqueezerIdentity, NamePinsAndTexts)
     EXPECT_FALSE(plugin->forceHardClip);
     EXPECT_FALSE(plugin->watchTransport);
 
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kExternal, 1.0f, "true"},   {kListen, 0.0f, "false"},    {kTrim, 0.0f, "-20.0 dB"},
         {kLowCut, 0.0f, "10 Hz"},    {kLowCut, 0.5f, "508 Hz"},   {kLowCut, 1.0f, "2000 Hz"},
         {kInput, 1.0f, "+20.0 dB"},  {kThresh, 0.5f, "-20.0 dB"}, {kRatio, 1.0f, "10.0:1"},
         {kAttack, 1.0f, "200.0 ms"}, {kRelease, 0.0f, "50.0 ms"}, {kMakeup, 1.0f, "20.0 dB"},
         {kMix, 0.5f, "50.0 %"},
     };
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 // The settled gain for a steady detector level: a reduction of (level - T)*(1 - 1/ratio)

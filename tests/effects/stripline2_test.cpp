@@ -1,6 +1,7 @@
 // The second channel strip: the shared conformance tests, identity without latency,
 // the display texts, the inversions and the routing, its meters, the same samples as
 // the first strip's shared stages, and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/stripline/plugin.h"
@@ -53,12 +54,7 @@ TEST(Stripline2Identity, NameIdPinsAndNoLatencyAtAnyRate)
 
 TEST(Stripline2Identity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"},        {kInput, 0.75f, "+10.0 dB"},   {kHpfCut, 1.0f, "1500 Hz"},
         {kLpfCut, 0.0f, "1500 Hz"},      {kGceOrder, 0.33f, "G-E-C"},   {kLfQ, 0.25f, "25.0 %"},
         {kGateThresh, 0.0f, "-40.0 dB"}, {kGateHold, 0.5f, "250.0 ms"}, {kCompRatio, 1.0f, "10.0:1"},
@@ -69,12 +65,7 @@ TEST(Stripline2Identity, DisplayTexts)
         {kHfQ, 1.0f, "100.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
     char names[9] = {};
     plugin->getParameterName(kInvertL, names);
     EXPECT_STREQ(names, "Invert L");
@@ -194,17 +185,7 @@ class Stripline2Editor : public ::testing::Test
 protected:
     std::unique_ptr<fx::EditorBase> open(float scale)
     {
-        auto editor = std::make_unique<fx::EditorBase>(plugin.get(), plugin->defaults.data(), scale, true,
-                                                       kEditorLayout);
-        EXPECT_TRUE(editor->open(&parentWindow));
-        return editor;
-    }
-    static std::vector<float> shown(const fx::EditorBase& editor, int m)
-    {
-        std::vector<float> v;
-        for (vstgui::CControl* c : editor.meterControls(m))
-            v.push_back(c->getValue());
-        return v;
+        return openEditorAt(*plugin, kEditorLayout, scale, &parentWindow);
     }
 
     int parentWindow = 0; // any non-null handle: the editor draws headless
@@ -230,10 +211,10 @@ TEST_F(Stripline2Editor, LeftPeakLightsOnlyTheInputLeftLampAndTheCompressorMeter
     auto editor = open(1.0f);
     render(*plugin, {testsig::dc(512, 1.2f), testsig::dc(512, 0.3f)});
     editor->idle();
-    EXPECT_EQ(shown(*editor, kMeterInLeft)[0], 1.0f) << "lamp";
-    EXPECT_EQ(shown(*editor, kMeterInRight)[0], 0.0f);
-    EXPECT_EQ(shown(*editor, kMeterOutLeft)[0], 1.0f);
-    EXPECT_EQ(shown(*editor, kMeterComp), std::vector<float>{1.0f}) << "CompOn is off";
+    EXPECT_EQ(meterValues(*editor, kMeterInLeft)[0], 1.0f) << "lamp";
+    EXPECT_EQ(meterValues(*editor, kMeterInRight)[0], 0.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterOutLeft)[0], 1.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterComp), std::vector<float>{1.0f}) << "CompOn is off";
 }
 
 } // namespace

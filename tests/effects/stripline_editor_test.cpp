@@ -4,6 +4,7 @@
 //
 // A reference is written when it is missing or SUITE_UPDATE_REFERENCES=1 is set; look
 // at it before committing. A mismatch leaves the rendered picture in the build folder.
+#include "effect_checks.h"
 #include "stripline_fixture.h"
 
 #include "effects/framework/controls.h"
@@ -25,22 +26,11 @@ class StriplineEditor : public ::testing::Test
 protected:
     std::unique_ptr<fx::EditorBase> open(float scale)
     {
-        auto editor = std::make_unique<fx::EditorBase>(plugin.get(), plugin->defaults.data(), scale, true,
-                                                       kEditorLayout);
-        EXPECT_TRUE(editor->open(&parentWindow));
-        return editor;
+        return openEditorAt(*plugin, kEditorLayout, scale, &parentWindow);
     }
     void play(float level, int frames = 512)
     {
         render(*plugin, Stereo{testsig::dc(frames, level), testsig::dc(frames, -level)});
-    }
-    // The values the idle gave the meters fed from meter m, in layout order.
-    static std::vector<float> shown(const fx::EditorBase& editor, int m)
-    {
-        std::vector<float> v;
-        for (vstgui::CControl* c : editor.meterControls(m))
-            v.push_back(c->getValue());
-        return v;
     }
 
     int parentWindow = 0; // any non-null handle: the editor draws headless
@@ -80,25 +70,25 @@ TEST_F(StriplineEditor, IdleFeedsLampsAndMetersFromTheSixMeters)
     plugin->setParameter(kInput, 0.6f); // +4 dB lifts 0.8 above full scale at the input
     play(0.8f);
     editor->idle();
-    EXPECT_EQ(shown(*editor, kMeterInLeft)[0], 1.0f) << "input lamp lit above 1.0";
-    EXPECT_GT(shown(*editor, kMeterInLeft)[1], 1.0f) << "the meter shows the overshoot";
-    EXPECT_LT(shown(*editor, kMeterComp)[0], 1.0f);
-    EXPECT_EQ(shown(*editor, kMeterLimit)[0], 1.0f);
-    EXPECT_EQ(shown(*editor, kMeterOutLeft)[0], 0.0f) << "the compressed output stays below 1.0";
+    EXPECT_EQ(meterValues(*editor, kMeterInLeft)[0], 1.0f) << "input lamp lit above 1.0";
+    EXPECT_GT(meterValues(*editor, kMeterInLeft)[1], 1.0f) << "the meter shows the overshoot";
+    EXPECT_LT(meterValues(*editor, kMeterComp)[0], 1.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterLimit)[0], 1.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterOutLeft)[0], 0.0f) << "the compressed output stays below 1.0";
 
     // A quiet block puts the lamp out at the next fetch.
     play(0.1f);
     editor->idle();
-    EXPECT_EQ(shown(*editor, kMeterInLeft)[0], 0.0f);
+    EXPECT_EQ(meterValues(*editor, kMeterInLeft)[0], 0.0f);
 
     // Bypassed: lamps dark, level meters at their floor, both reduction meters at 1.0.
     plugin->setParameter(kBypass, 1.0f);
     play(0.9f);
     editor->idle();
     for (int m : {kMeterInLeft, kMeterInRight, kMeterOutLeft, kMeterOutRight})
-        EXPECT_EQ(shown(*editor, m), (std::vector<float>{0.0f, 0.0f})) << m;
-    EXPECT_EQ(shown(*editor, kMeterComp), std::vector<float>{1.0f});
-    EXPECT_EQ(shown(*editor, kMeterLimit), std::vector<float>{1.0f});
+        EXPECT_EQ(meterValues(*editor, m), (std::vector<float>{0.0f, 0.0f})) << m;
+    EXPECT_EQ(meterValues(*editor, kMeterComp), std::vector<float>{1.0f});
+    EXPECT_EQ(meterValues(*editor, kMeterLimit), std::vector<float>{1.0f});
 }
 
 #if !defined(_WIN32)

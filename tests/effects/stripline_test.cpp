@@ -1,6 +1,7 @@
 // The channel strip as a plug-in: the shared conformance tests with its heavy and
 // glide settings, identity and latency, the display texts, the null test at neutral
 // settings, its meters' values, and odd parameter values.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "stripline_fixture.h"
 
@@ -57,12 +58,7 @@ TEST(StriplineIdentity, NameIdPinsAndLatencyAtEachRate)
 
 TEST(StriplineIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"},
         {kBypass, 0.5f, "true"},
         {kInput, 0.75f, "+10.0 dB"},
@@ -103,12 +99,7 @@ TEST(StriplineIdentity, DisplayTexts)
         {kHfQ, 1.0f, "100.0 %"},
     };
     auto plugin = makePlugin();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(StriplineIdentity, NamesAndPresetKeysAreTheSameString)

@@ -1,6 +1,7 @@
 // The auto-pan: the shared conformance tests, its identity and texts, the equal-power
 // weights and the width mix against the closed form at free and synced rates, the
 // transport restart and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "host_clock.h"
 
@@ -56,18 +57,9 @@ Stereo constantInput(int frames, float l, float r)
 TEST(SwayerIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Swayer");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '8'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 4);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Swayer", vstFourCC('-', 'Q', '^', '8'), 2, 4, "q09"});
     EXPECT_TRUE(plugin->watchTransport);
     EXPECT_FALSE(plugin->forceHardClip);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q09");
     EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Swayer (*.q09)");
 }
 
@@ -88,13 +80,7 @@ TEST(SwayerIdentity, DisplayTexts)
         {false, kWidth, 0.0f, "-100.0 %"}, {false, kWidth, 0.6f, "+20.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync ? 1.0f : 0.0f);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << (r.sync ? " synced" : "");
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // Width 0 swaps the weighted signals, 0.5 puts their mean on both sides, 1 keeps them
@@ -156,22 +142,15 @@ TEST(SwayerTransport, StartRestartsTheSweepAtTheCentre)
 TEST(SwayerEditor, ControlsWhereTheLayoutPutsThemAndTheRateTextFollowsTheSyncSwitch)
 {
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    using vstgui::CRect;
-    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(360, 8, 384, 32));
-    EXPECT_EQ(editor->control(kSync)->getViewSize(), CRect(40, 72, 64, 96));
-    EXPECT_EQ(editor->control(kRate)->getViewSize(), CRect(112, 32, 176, 96));
-    EXPECT_EQ(editor->display(kRate)->getViewSize(), CRect(104, 96, 184, 120));
-    EXPECT_EQ(editor->control(kWidth)->getViewSize(), CRect(200, 32, 264, 96));
-    EXPECT_EQ(editor->display(kWidth)->getViewSize(), CRect(192, 96, 272, 120));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {
+        {kBypass, 360, 8, 24}, {kSync, 40, 72, 24}, {kRate, 112, 32, 64}, {kWidth, 200, 32, 64}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
 
     EXPECT_EQ(editor->display(kRate)->getText(), "0.100 Hz");
     editor->control(kSync)->setValue(1.0f);
     EXPECT_EQ(editor->display(kRate)->getText(), "8/1");
-    editor->close();
 }
 
 } // namespace

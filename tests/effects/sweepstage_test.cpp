@@ -1,6 +1,7 @@
 // The phaser: the shared conformance tests, identity and texts, the all-pass chain's
 // response against its closed form, the sweep's bounds and period, tempo sync, the
 // transport restart and the editor's layout.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "tempo_host.h"
 
@@ -27,29 +28,14 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sweepstage, EffectConformance, SweepstageCase);
 TEST(SweepstageIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Sweepstage");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '7'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 7);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Sweepstage", vstFourCC('-', 'Q', '^', '7'), 2, 7, "q08"});
     EXPECT_TRUE(plugin->forceHardClip);
     EXPECT_TRUE(plugin->watchTransport);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q08");
 }
 
 TEST(SweepstageIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        float sync;
-        const char* text;
-    };
-    const Row rows[] = {
+    const SyncedDisplayRow rows[] = {
         {kBypass, 1.0f, 0.0f, "true"},     {kSync, 0.0f, 0.0f, "false"},
         {kRate, 0.1379f, 0.0f, "0.20 Hz"}, {kRate, 0.0f, 0.0f, "0.01 Hz"},
         {kRate, 1.0f, 0.0f, "10.00 Hz"},   {kRate, 0.5f, 1.0f, "1/2T"},
@@ -61,13 +47,7 @@ TEST(SweepstageIdentity, DisplayTexts)
         {kFeedback, 0.5f, 0.0f, "50.0 %"}, {kDepth, 1.0f, 0.0f, "100.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // The chain's response with the corner held at w = pi*f/fs: each stage
@@ -80,15 +60,6 @@ Complex phaserResponse(double hz, double rate, double cornerHz, int stages, doub
     const Complex z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate); // z^-1
     const Complex chain = std::pow((a - z1) / (1.0 - a * z1), stages);
     return (1.0 - mix) + mix * chain / (1.0 - feedback * z1 * chain);
-}
-
-Complex measuredAt(const std::vector<float>& h, double hz, double rate)
-{
-    Complex sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n)
-        sum += static_cast<double>(h[n]) *
-               std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate);
-    return sum;
 }
 
 // Synced to "8/1" at 0.01 BPM the sweep takes days: the corner stays at its 100 Hz
@@ -116,12 +87,9 @@ TEST(SweepstageResponse, ChainMatchesTheAllPassClosedForm)
                                                            {kDepth, c.depth}});
         hostClock().tempo = 0.01;
         const Stereo out = render(*plugin, both(testsig::impulse(kLength, 0, 0.1f)), {512});
-        std::vector<float> h = out.right;
-        for (float& v : h)
-            v *= 10.0f;
         for (double hz : {30.0, 70.0, 100.0, 160.0, 400.0, 1500.0, 9000.0}) {
             const Complex want = phaserResponse(hz, kFs, 100.0, c.n, 0.95 * c.feedback, c.depth);
-            EXPECT_LT(std::abs(measuredAt(h, hz, kFs) - want), 2e-3)
+            EXPECT_LT(std::abs(responseAt(out.right, hz, kFs, 0.1) - want), 2e-3)
                 << c.n << " stages, feedback " << c.feedback << ", depth " << c.depth << " at " << hz
                 << " Hz";
         }
@@ -132,10 +100,7 @@ TEST(SweepstageResponse, ChainMatchesTheAllPassClosedForm)
 TEST(SweepstageResponse, DepthZeroIsTheDrySignal)
 {
     auto plugin = makePlugin<Plugin>(44100.0f, {{kDepth, 0.0f}, {kFeedback, 1.0f}, {kStages, 1.0f}});
-    Stereo in = busyInput(8000);
-    for (std::vector<float>* x : {&in.left, &in.right})
-        for (float& v : *x)
-            v *= 0.5f;
+    const Stereo in = quietInput(8000);
     const Stereo out = render(*plugin, in, {256});
     EXPECT_EQ(out.left, in.left);
     EXPECT_EQ(out.right, in.right);
@@ -157,14 +122,8 @@ TEST(SweepstageSweep, TurnsAtFloorAndCeilingOncePerPeriod)
         const double ratesHz[2] = {0.01 + 9.99 * (0.9 * c.rate) * (0.9 * c.rate),
                                    0.01 + 9.99 * c.rate * c.rate};
         const int frames = static_cast<int>(2.2 * kFs / ratesHz[0]);
-        std::vector<float> position[2];
-        float l = 0.0f, r = 0.0f;
-        float* io[2] = {&l, &r};
-        for (int i = 0; i < frames; ++i) {
-            plugin->processReplacing(io, io, 1);
-            for (int ch = 0; ch < 2; ++ch)
-                position[ch].push_back(plugin->unit(ch).position);
-        }
+        const auto position =
+            tracePerFrame(*plugin, frames, [](Plugin& p, int ch) { return p.unit(ch).position; });
         const float floor = 314.15927f / kFs;
         const float ceiling = (c.range * 18.0f + 2.0f) * 314.15927f / kFs;
         EXPECT_NEAR(ceiling * kFs / std::numbers::pi, c.ceilingHz, 0.5);
@@ -206,11 +165,7 @@ TEST(SweepstageSweep, SyncedRatesFollowTheHostTempo)
     for (const Case& c : cases) {
         auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, c.rate}});
         hostClock().answers = c.answers;
-        hostClock().tempo = c.tempo;
-        hostClock().denominator = c.denominator;
-        hostClock().queries = 0;
-        render(*plugin, both(testsig::dc(512, 0.0f)));
-        EXPECT_EQ(hostClock().queries, 3);
+        EXPECT_EQ(timeQueriesOver(*plugin, 512, c.tempo, c.denominator), 3);
         EXPECT_NEAR(plugin->unit(0).rate, c.leftHz, 1e-5) << c.tempo << " BPM, rate " << c.rate;
         EXPECT_NEAR(plugin->unit(1).rate, c.rightHz, 1e-5) << c.tempo << " BPM, rate " << c.rate;
     }
@@ -236,35 +191,10 @@ TEST(SweepstageSweep, TransportStartRestartsBothSweepsAtTheFloor)
 // Rate display following the Sync switch on screen.
 TEST(SweepstageEditor, ControlsDisplaysAndTheSyncedRateText)
 {
-    auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    struct Row {
-        int param, x, y, size;
-    };
-    for (const Row& r : {Row{kBypass, 616, 8, 24},
-                         {kSync, 40, 72, 24},
-                         {kRate, 112, 32, 64},
-                         {kRange, 200, 32, 64},
-                         {kStages, 288, 32, 64},
-                         {kFeedback, 376, 32, 64},
-                         {kDepth, 464, 32, 64}}) {
-        EXPECT_EQ(editor->control(r.param)->getViewSize(),
-                  vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.param].name;
-        if (r.size == 64) {
-            EXPECT_EQ(editor->display(r.param)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.param].name;
-        }
-    }
-    editor->display(kRate)->setValue(0.5f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "2.51 Hz");
-    editor->control(kSync)->setValue(1.0f);
-    EXPECT_EQ(editor->display(kRate)->getText(), "1/2T");
-    editor->close();
+    const ControlPlace places[] = {{kBypass, 616, 8, 24}, {kSync, 40, 72, 24},    {kRate, 112, 32, 64},
+                                   {kRange, 200, 32, 64}, {kStages, 288, 32, 64}, {kFeedback, 376, 32, 64},
+                                   {kDepth, 464, 32, 64}};
+    expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.5f, "2.51 Hz", "1/2T");
 }
 
 } // namespace

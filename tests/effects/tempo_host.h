@@ -62,4 +62,15 @@ template <class P> std::unique_ptr<P> makeClockedPlugin(float rate = 44100.0f, c
     return plugin;
 }
 
+// Silence through the plug-in with the clock at the tempo and denominator: the time
+// queries it made meanwhile.
+inline int timeQueriesOver(fx::PluginBase& plugin, int frames, double tempo, int denominator)
+{
+    hostClock().tempo = tempo;
+    hostClock().denominator = denominator;
+    hostClock().queries = 0;
+    render(plugin, both(testsig::dc(frames, 0.0f)));
+    return hostClock().queries;
+}
+
 } // namespace fxrig

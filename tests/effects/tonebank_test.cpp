@@ -1,6 +1,7 @@
 // The parametric equaliser: the shared conformance tests, identity and display texts,
 // the editor's rows, each band's response against its analogue design, the exact null
 // of centred bands and their skip rule, and the top band at low sample rates.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/tonebank/plugin.h"
 
@@ -32,28 +33,14 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Tonebank, EffectConformance, TonebankCase);
 TEST(TonebankIdentity, NameIdAndPins)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Tonebank");
-    const AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', '1'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 16);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q02");
+    expectIdentity(*plugin, {"MF Tonebank", vstFourCC('-', 'Q', '^', '1'), 2, 16, "q02"});
     EXPECT_FALSE(plugin->forceHardClip);
     EXPECT_FALSE(plugin->watchTransport);
 }
 
 TEST(TonebankIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"},   {kBypass, 0.5f, "true"},     {kInput, 0.75f, "+10.0 dB"},
         {kInput, 0.0f, "-20.0 dB"}, {kLfPeakOn, 1.0f, "true"},   {kLfFreq, 1.0f, "600 Hz"},
         {kLfFreq, 0.0f, "30 Hz"},   {kLfQ, 0.5f, "50.0 %"},      {kLfGain, 0.0f, "-12.0 dB"},
@@ -63,12 +50,7 @@ TEST(TonebankIdentity, DisplayTexts)
         {kHfQ, 0.25f, "25.0 %"},    {kHfGain, 1.0f, "+12.0 dB"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
     char untouched[8] = "keep";
     plugin->getParameterDisplay(kNumParams, untouched);
     EXPECT_STREQ(untouched, "keep");
@@ -78,10 +60,7 @@ TEST(TonebankIdentity, DisplayTexts)
 // display 80 x 24 at x - 8, y + 64, switches 24 x 24, the preset menu 40 x 16.
 TEST(TonebankEditor, ControlsWhereThePanelPutsThem)
 {
-    struct Row {
-        int tag, x, y, size;
-    };
-    const Row rows[] = {
+    const ControlPlace places[] = {
         {kBypass, 8, 8, 24},     {kHfPeakOn, 116, 8, 24}, {kLfPeakOn, 116, 504, 24},
         {kHfFreq, 24, 48, 64},   {kHfQ, 96, 72, 64},      {kHfGain, 168, 48, 64},
         {kHmfFreq, 24, 160, 64}, {kHmfQ, 96, 184, 64},    {kHmfGain, 168, 160, 64},
@@ -90,33 +69,11 @@ TEST(TonebankEditor, ControlsWhereThePanelPutsThem)
         {kInput, 24, 496, 64},
     };
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    EXPECT_EQ(editor->getFrame()->getSurface().width(), 256);
-    EXPECT_EQ(editor->getFrame()->getSurface().height(), 600);
-    for (const Row& r : rows) {
-        ASSERT_NE(editor->control(r.tag), nullptr) << kParams[r.tag].name;
-        EXPECT_EQ(editor->control(r.tag)->getViewSize(), vstgui::CRect(r.x, r.y, r.x + r.size, r.y + r.size))
-            << kParams[r.tag].name;
-        if (r.size == 64)
-            EXPECT_EQ(editor->display(r.tag)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.tag].name;
-        else
-            EXPECT_EQ(editor->display(r.tag), nullptr) << kParams[r.tag].name;
-    }
-    int menus = 0;
-    for (std::int32_t v = 0; v < editor->getFrame()->getNbViews(); ++v) {
-        auto* c = dynamic_cast<vstgui::CControl*>(editor->getFrame()->getView(v));
-        if (c && c->getTag() == fx::kMenuActionTag) {
-            EXPECT_EQ(c->getViewSize(), vstgui::CRect(180, 540, 220, 556));
-            ++menus;
-        }
-    }
-    EXPECT_EQ(menus, 1);
-    editor->close();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectSurface(*editor, 256, 600);
+    expectControlsAt(*editor, kParams, places, OtherDisplays::absent);
+    expectOneMenuAt(*editor, vstgui::CRect(180, 540, 220, 556));
 }
 
 // ---- responses against the analogue designs ----
@@ -131,8 +88,7 @@ struct Band {
 
     Complex at(double f) const
     {
-        const Complex s(0.0,
-                        std::tan(std::numbers::pi * f / kRate) / std::tan(std::numbers::pi * hz / kRate));
+        const Complex s = warpedS(f, hz, kRate);
         const double g = 2.0 * (gain - 0.5);
         const double G = g < 0.0 ? 0.75 * g : 3.0 * g;
         const double d = kind == bell ? 1.4142135 - q * 1.3142135 : std::numbers::sqrt2;
@@ -144,17 +100,6 @@ struct Band {
         return 1.0 + G * (pass + (0.5 - 0.5 * q) * bandPass);
     }
 };
-
-// The response of the plug-in at f, from its impulse response to an impulse of 0.01, which
-// stays below the hard clip even through +30 dB.
-double measuredDb(const std::vector<float>& h, double f)
-{
-    Complex sum = 0.0;
-    for (std::size_t n = 0; n < h.size(); ++n)
-        sum += static_cast<double>(h[n]) *
-               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / kRate);
-    return testsig::toDb(std::abs(sum) / 0.01);
-}
 
 TEST(TonebankResponse, EachBandFollowsItsDesign)
 {
@@ -195,13 +140,14 @@ TEST(TonebankResponse, EachBandFollowsItsDesign)
     };
     for (const Case& c : cases) {
         auto plugin = makePlugin<Plugin>(static_cast<float>(kRate), c.settings);
+        // An impulse of 0.01 stays below the hard clip even through +30 dB.
         const Stereo out = render(*plugin, both(testsig::impulse(16384, 0, 0.01f)));
         for (double f :
              {30.0, 100.0, 172.5, 400.0, 612.5, 1000.0, 2656.25, 5000.0, 8000.0, 12000.0, 20000.0}) {
             Complex expected = c.inputGain;
             for (const Band& b : c.bands)
                 expected *= b.at(f);
-            EXPECT_NEAR(measuredDb(out.left, f), testsig::toDb(std::abs(expected)), 0.02)
+            EXPECT_NEAR(responseDb(out.left, f, kRate, 0.01), testsig::toDb(std::abs(expected)), 0.02)
                 << c.what << " at " << f;
         }
         EXPECT_EQ(out.left, out.right) << c.what;

@@ -1,6 +1,7 @@
 // The signal generator: the shared conformance tests, its identity and texts, the
 // sine against the closed form with its level, glide, phase and transport restart,
 // and the white and pink noise by their range and spectrum.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "host_clock.h"
 
@@ -43,42 +44,21 @@ Stereo silence(int frames)
     return both(std::vector<float>(static_cast<std::size_t>(frames)));
 }
 
-double worstError(const std::vector<float>& out, const std::function<double(int)>& expected)
-{
-    double worst = 0.0;
-    for (int n = 0; n < static_cast<int>(out.size()); ++n)
-        worst = std::max(worst, std::fabs(out[static_cast<std::size_t>(n)] - expected(n)));
-    return worst;
-}
-
 TEST(TonesourceIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
+    expectIdentity(*plugin, {"MF Tonesource", vstFourCC('-', 'Q', '^', 'E'), 2, 4, "q15"});
     char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Tonesource");
     plugin->getProductString(text);
     EXPECT_STREQ(text, "MF Tonesource");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'E'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 4);
-    EXPECT_EQ(e->initialDelay, 0);
     EXPECT_TRUE(plugin->watchTransport);
     EXPECT_FALSE(plugin->forceHardClip);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q15");
     EXPECT_STREQ(plugin->effectInfo().presetFilterLabel, "Tonesource (*.q15)");
 }
 
 TEST(TonesourceIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 0.0f, "false"},    {kBypass, 1.0f, "true"},    {kFreq, 0.276f, "440 Hz"},
         {kFreq, 0.0f, "20 Hz"},      {kFreq, 1.0f, "20000 Hz"},  {kLevel, 0.0f, "-inf"},
         {kLevel, 0.5f, "-12.04 dB"}, {kLevel, 1.0f, "0.00 dB"},  {kFunction, 0.0f, "Sine"},
@@ -86,12 +66,7 @@ TEST(TonesourceIdentity, DisplayTexts)
         {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(TonesourceSine, DefaultsAddNothing)
@@ -245,20 +220,13 @@ TEST(TonesourceNoise, DrawsTheRunTimeSequenceOfItsOwn)
 TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)
 {
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    using vstgui::CRect;
-    EXPECT_EQ(editor->control(kBypass)->getViewSize(), CRect(8, 8, 32, 32));
-    EXPECT_EQ(editor->control(kFreq)->getViewSize(), CRect(112, 32, 176, 96));
-    EXPECT_EQ(editor->display(kFreq)->getViewSize(), CRect(104, 96, 184, 120));
-    EXPECT_EQ(editor->control(kLevel)->getViewSize(), CRect(200, 32, 264, 96));
-    EXPECT_EQ(editor->display(kLevel)->getViewSize(), CRect(192, 96, 272, 120));
-    EXPECT_EQ(editor->control(kFunction)->getViewSize(), CRect(288, 32, 312, 104));
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {
+        {kBypass, 8, 8, 24}, {kFreq, 112, 32, 64}, {kLevel, 200, 32, 64}, {kFunction, 288, 32, 24, 72}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
     EXPECT_EQ(editor->display(kFreq)->getText(), "440 Hz");
     EXPECT_EQ(editor->display(kLevel)->getText(), "-inf");
-    editor->close();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The utility: the shared conformance tests, identity and texts, the null test, the
 // inversions and input modes, the four pan laws, trim and level, both mid/side
 // matrices, its own hard clip, the meters, and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/toolbelt/plugin.h"
@@ -42,12 +43,7 @@ TEST(ToolbeltIdentity, NameIdAndPins)
 
 TEST(ToolbeltIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        const char* text;
-    };
-    const Row rows[] = {
+    const DisplayRow rows[] = {
         {kBypass, 1.0f, "true"},     {kTrim, 0.0f, "-20.0 dB"},
         {kTrim, 1.0f, "+20.0 dB"},   {kTrim, 0.5f, "0.0 dB"},
         {kPan, 0.0f, "100 L"},       {kPan, 0.25f, "50 L"},
@@ -63,12 +59,7 @@ TEST(ToolbeltIdentity, DisplayTexts)
         {kMidSide, 0.5f, "true"},    {kHardClip, 0.0f, "false"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value;
-    }
+    expectDisplayTexts(*plugin, kParams, rows);
 }
 
 TEST(ToolbeltNull, DefaultsGiveTheInputBack)

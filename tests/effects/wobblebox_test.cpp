@@ -1,6 +1,7 @@
 // The auto-filter: the shared conformance tests, identity and texts, the ladder's
 // response against its closed form, the LFO moving the cutoff for each shape and
 // depth, tempo sync, the transport restart, low sample rates and the editor's layout.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "tempo_host.h"
 
@@ -28,29 +29,14 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Wobblebox, EffectConformance, WobbleboxCase);
 TEST(WobbleboxIdentity, NameIdPinsAndFlags)
 {
     auto plugin = makePlugin<Plugin>();
-    char text[65] = {};
-    plugin->getEffectName(text);
-    EXPECT_STREQ(text, "MF Wobblebox");
-    AEffect* e = plugin->getAeffect();
-    EXPECT_EQ(e->uniqueID, vstFourCC('-', 'Q', '^', 'N'));
-    EXPECT_EQ(e->numInputs, 2);
-    EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 7);
-    EXPECT_EQ(e->initialDelay, 0);
+    expectIdentity(*plugin, {"MF Wobblebox", vstFourCC('-', 'Q', '^', 'N'), 2, 7, "q24"});
     EXPECT_TRUE(plugin->forceHardClip);
     EXPECT_TRUE(plugin->watchTransport);
-    EXPECT_STREQ(plugin->effectInfo().presetExtension, "q24");
 }
 
 TEST(WobbleboxIdentity, DisplayTexts)
 {
-    struct Row {
-        int index;
-        float value;
-        float sync;
-        const char* text;
-    };
-    const Row rows[] = {
+    const SyncedDisplayRow rows[] = {
         {kBypass, 0.0f, 0.0f, "false"},   {kShape, 0.3f, 0.0f, "30.0 %"},   {kShape, 1.0f, 0.0f, "100.0 %"},
         {kRate, 0.0f, 0.0f, "0.010 Hz"},  {kRate, 1.0f, 0.0f, "20.000 Hz"}, {kRate, 0.5f, 0.0f, "5.008 Hz"},
         {kRate, 0.5f, 1.0f, "1/2T"},      {kRate, 0.0f, 1.0f, "8/1"},       {kDepth, 0.5f, 0.0f, "0.0 %"},
@@ -59,13 +45,7 @@ TEST(WobbleboxIdentity, DisplayTexts)
         {kRes, 0.25f, 0.0f, "25.0 %"},
     };
     auto plugin = makePlugin<Plugin>();
-    for (const Row& r : rows) {
-        plugin->setParameter(kSync, r.sync);
-        plugin->setParameter(r.index, r.value);
-        char text[fx::kTextSize + 8] = {};
-        plugin->getParameterDisplay(r.index, text);
-        EXPECT_STREQ(text, r.text) << kParams[r.index].name << " at " << r.value << ", sync " << r.sync;
-    }
+    expectDisplayTexts(*plugin, kParams, kSync, rows);
 }
 
 // With Depth at its centre the LFO does nothing and the cutoff is 20 + 19980*Cut^3 Hz.
@@ -86,10 +66,7 @@ TEST(WobbleboxResponse, SmallSignalsSeeTheLadderClosedForm)
         const double k = c.res * 40.0 / 9.0;
         const double gain = 1.122018 + 2.5 * c.res;
         for (double hz : {50.0, 200.0, 1000.0, 2500.0, 5000.0, 12000.0}) {
-            Complex measured = 0.0;
-            for (std::size_t n = 0; n < out.left.size(); ++n)
-                measured += static_cast<double>(out.left[n] / kHeight) *
-                            std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(n) / kFs);
+            const Complex measured = responseAt(out.left, hz, kFs, kHeight);
             const Complex s(1.0, std::tan(std::numbers::pi * hz / kFs) / g);
             const Complex want = gain / (std::pow(s, 4) + k);
             EXPECT_LT(std::abs(measured - want), 2e-3 * std::max(1.0, std::abs(want)))
@@ -149,11 +126,7 @@ TEST(WobbleboxModulation, SyncedRateAndTransportRestart)
     for (const Case& c :
          {Case{1.0f, 0.5f, 120.0, 4, 1.5}, {1.0f, 0.6f, 150.0, 8, 1.25}, {0.0f, 0.5f, 150.0, 8, 5.0075}}) {
         auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, c.sync}, {kRate, c.rate}});
-        hostClock().tempo = c.tempo;
-        hostClock().denominator = c.denominator;
-        hostClock().queries = 0;
-        render(*plugin, both(testsig::dc(100, 0.0f)));
-        EXPECT_EQ(hostClock().queries, 1 + 2 * 100)
+        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator), 1 + 2 * 100)
             << "the transport, then tempo and time signature per frame";
         EXPECT_NEAR(plugin->modulator().increment, c.hz / 44100.0 * 2.0 * std::numbers::pi, 1e-7) << c.hz;
     }
@@ -192,29 +165,13 @@ TEST(WobbleboxRobustness, FullCutAtLowSampleRatesStaysAStableLowPass)
 TEST(WobbleboxEditor, ControlsDisplaysAndTheSyncedRateText)
 {
     auto plugin = makePlugin<Plugin>();
-    auto* editor = dynamic_cast<fx::EditorBase*>(plugin->getEditor());
-    ASSERT_NE(editor, nullptr);
-    int parentWindow = 0;
-    ASSERT_TRUE(editor->open(&parentWindow));
-    struct Row {
-        int param, x, y, width, height;
-    };
-    for (const Row& r : {Row{kBypass, 552, 8, 24, 24},
-                         {kSync, 40, 88, 24, 24},
-                         {kShape, 40, 16, 24, 72},
-                         {kRate, 128, 32, 64, 64},
-                         {kDepth, 216, 32, 64, 64},
-                         {kCut, 304, 32, 64, 64},
-                         {kRes, 392, 32, 64, 64}}) {
-        EXPECT_EQ(editor->control(r.param)->getViewSize(),
-                  vstgui::CRect(r.x, r.y, r.x + r.width, r.y + r.height))
-            << kParams[r.param].name;
-        if (r.width == 64) {
-            EXPECT_EQ(editor->display(r.param)->getViewSize(),
-                      vstgui::CRect(r.x - 8, r.y + 64, r.x + 72, r.y + 88))
-                << kParams[r.param].name;
-        }
-    }
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const ControlPlace places[] = {{kBypass, 552, 8, 24, 24}, {kSync, 40, 88, 24, 24},
+                                   {kShape, 40, 16, 24, 72},  {kRate, 128, 32, 64, 64},
+                                   {kDepth, 216, 32, 64, 64}, {kCut, 304, 32, 64, 64},
+                                   {kRes, 392, 32, 64, 64}};
+    expectControlsAt(*editor, kParams, places, OtherDisplays::unchecked);
     auto* shape = dynamic_cast<vstgui::CVerticalSwitch*>(editor->control(kShape));
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->getHeightOfOneImage(), 72);
@@ -222,7 +179,6 @@ TEST(WobbleboxEditor, ControlsDisplaysAndTheSyncedRateText)
     EXPECT_EQ(editor->display(kRate)->getText(), "20.000 Hz");
     editor->control(kSync)->setValue(1.0f);
     EXPECT_EQ(editor->display(kRate)->getText(), "1/32T");
-    editor->close();
 }
 
 } // namespace

@@ -1,0 +1,318 @@
+// Checks the effects' own tests share: identity, display texts and editor places as
+// tables, responses measured from an impulse, and traces of a state frame by frame.
+#pragma once
+
+#include "effect_rig.h"
+
+#include "effects/framework/editor_base.h"
+#include "vstgui/vstgui.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fxrig {
+
+// ---- identity and display texts ----
+
+// What a host reads of the plug-in: two outputs and no latency for every effect here.
+struct Identity {
+    const char* name;
+    VstInt32 uniqueId;
+    int inputs;
+    int params;
+    const char* presetExtension; // nullptr: not checked
+};
+
+inline void expectIdentity(fx::PluginBase& plugin, const Identity& id)
+{
+    char text[65] = {};
+    plugin.getEffectName(text);
+    EXPECT_STREQ(text, id.name);
+    const AEffect* e = plugin.getAeffect();
+    EXPECT_EQ(e->uniqueID, id.uniqueId);
+    EXPECT_EQ(e->numInputs, id.inputs);
+    EXPECT_EQ(e->numOutputs, 2);
+    EXPECT_EQ(e->numParams, id.params);
+    EXPECT_EQ(e->initialDelay, 0);
+    if (id.presetExtension) {
+        EXPECT_STREQ(plugin.effectInfo().presetExtension, id.presetExtension);
+    }
+}
+
+// A parameter set to a value and the text the host then shows for it.
+struct DisplayRow {
+    int index;
+    float value;
+    const char* text;
+};
+
+inline std::string displayText(fx::PluginBase& plugin, int index)
+{
+    char text[fx::kTextSize + 8] = {};
+    plugin.getParameterDisplay(index, text);
+    return text;
+}
+
+// The rows in order, each set on the same plug-in.
+inline void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params,
+                               std::span<const DisplayRow> rows)
+{
+    for (const DisplayRow& r : rows) {
+        plugin.setParameter(r.index, r.value);
+        EXPECT_EQ(displayText(plugin, r.index), r.text) << params[r.index].name << " at " << r.value;
+    }
+}
+
+// As DisplayRow, with the Sync switch's value set before the row's own.
+struct SyncedDisplayRow {
+    int index;
+    float value;
+    float sync;
+    const char* text;
+};
+
+// Rows of any type with index, value, text and sync (a bool or the switch's value).
+template <class Row>
+void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params, int syncIndex,
+                        std::span<const Row> rows)
+{
+    for (const Row& r : rows) {
+        plugin.setParameter(syncIndex, static_cast<float>(r.sync));
+        plugin.setParameter(r.index, r.value);
+        EXPECT_EQ(displayText(plugin, r.index), r.text)
+            << params[r.index].name << " at " << r.value << ", sync " << r.sync;
+    }
+}
+template <class Row, std::size_t N>
+void expectDisplayTexts(fx::PluginBase& plugin, fx::ParamTable params, int syncIndex, const Row (&rows)[N])
+{
+    expectDisplayTexts(plugin, params, syncIndex, std::span<const Row>(rows));
+}
+
+// ---- the editor ----
+
+// The plug-in's own editor, opened on a parent window as a host opens it and closed at
+// the end of the scope. Test it before use: ASSERT_TRUE(editor).
+class OpenEditor
+{
+public:
+    explicit OpenEditor(fx::PluginBase& plugin) : editor_(dynamic_cast<fx::EditorBase*>(plugin.getEditor()))
+    {
+        open_ = editor_ != nullptr && editor_->open(&parentWindow_);
+    }
+    ~OpenEditor()
+    {
+        if (open_)
+            editor_->close();
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+
+    explicit operator bool() const { return open_; }
+    fx::EditorBase* operator->() const { return editor_; }
+    fx::EditorBase& operator*() const { return *editor_; }
+
+private:
+    fx::EditorBase* editor_;
+    int parentWindow_ = 0;
+    bool open_ = false;
+};
+
+// Where the layout puts a control (one size: a square). A knob (64 wide) has its
+// value display, 80 x 24, under it at x - 8.
+struct ControlPlace {
+    int tag, x, y, width, height;
+
+    constexpr ControlPlace(int tag_, int x_, int y_, int size) : ControlPlace(tag_, x_, y_, size, size) {}
+    constexpr ControlPlace(int tag_, int x_, int y_, int width_, int height_)
+        : tag(tag_), x(x_), y(y_), width(width_), height(height_)
+    {}
+};
+
+enum class OtherDisplays {
+    unchecked, // only the knobs' displays are looked at
+    absent     // every control that is not a knob has none
+};
+
+inline void expectControlsAt(const fx::EditorBase& editor, fx::ParamTable params,
+                             std::span<const ControlPlace> places, OtherDisplays others)
+{
+    for (const ControlPlace& p : places) {
+        const char* name = params[p.tag].name;
+        ASSERT_NE(editor.control(p.tag), nullptr) << name;
+        EXPECT_EQ(editor.control(p.tag)->getViewSize(),
+                  vstgui::CRect(p.x, p.y, p.x + p.width, p.y + p.height))
+            << name;
+        if (p.width == 64) {
+            ASSERT_NE(editor.display(p.tag), nullptr) << name;
+            EXPECT_EQ(editor.display(p.tag)->getViewSize(),
+                      vstgui::CRect(p.x - 8, p.y + 64, p.x + 72, p.y + 88))
+                << name;
+        } else if (others == OtherDisplays::absent) {
+            EXPECT_EQ(editor.display(p.tag), nullptr) << name;
+        }
+    }
+}
+
+// An editor on the plug-in's layout at a scale, with slow meters as the plug-in makes
+// its own, opened on the parent.
+template <class P>
+std::unique_ptr<fx::EditorBase> openEditorAt(P& plugin, const fx::EditorLayout& layout, float scale,
+                                             int* parentWindow)
+{
+    auto editor = std::make_unique<fx::EditorBase>(&plugin, plugin.defaults.data(), scale, true, layout);
+    EXPECT_TRUE(editor->open(parentWindow));
+    return editor;
+}
+
+// The values the idle gave the meters fed from meter m, in layout order.
+inline std::vector<float> meterValues(const fx::EditorBase& editor, int m)
+{
+    std::vector<float> v;
+    for (vstgui::CControl* c : editor.meterControls(m))
+        v.push_back(c->getValue());
+    return v;
+}
+
+inline void expectSurface(const fx::EditorBase& editor, int width, int height)
+{
+    EXPECT_EQ(editor.getFrame()->getSurface().width(), width);
+    EXPECT_EQ(editor.getFrame()->getSurface().height(), height);
+}
+
+// The frame holds one preset menu, there.
+inline void expectOneMenuAt(const fx::EditorBase& editor, const vstgui::CRect& where)
+{
+    int menus = 0;
+    for (std::int32_t v = 0; v < editor.getFrame()->getNbViews(); ++v) {
+        auto* c = dynamic_cast<vstgui::CControl*>(editor.getFrame()->getView(v));
+        if (c && c->getTag() == fx::kMenuActionTag) {
+            EXPECT_EQ(c->getViewSize(), where);
+            ++menus;
+        }
+    }
+    EXPECT_EQ(menus, 1);
+}
+
+// A tempo-synced effect's panel: its controls at their places, and the Rate display
+// showing freeText at the value, then syncedText once Sync is switched on screen
+// (before the host hears of it).
+template <class P>
+void expectSyncedRatePanel(fx::ParamTable params, std::span<const ControlPlace> places, int rate, int sync,
+                           float value, const char* freeText, const char* syncedText)
+{
+    auto plugin = makePlugin<P>();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    expectControlsAt(*editor, params, places, OtherDisplays::unchecked);
+    editor->display(rate)->setValue(value);
+    EXPECT_EQ(editor->display(rate)->getText(), freeText);
+    editor->control(sync)->setValue(1.0f);
+    EXPECT_EQ(editor->display(rate)->getText(), syncedText);
+}
+
+// ---- responses ----
+
+// The response at f of a system whose impulse response (to an impulse of the given
+// height) is h: the DFT of h at any frequency.
+inline std::complex<double> responseAt(const std::vector<float>& h, double f, double rate,
+                                       double height = 1.0)
+{
+    std::complex<double> sum = 0.0;
+    for (std::size_t n = 0; n < h.size(); ++n)
+        sum += static_cast<double>(h[n]) *
+               std::polar(1.0, -2.0 * std::numbers::pi * f * static_cast<double>(n) / rate);
+    return sum / height;
+}
+
+inline double responseDb(const std::vector<float>& h, double f, double rate, double height)
+{
+    return testsig::toDb(std::abs(responseAt(h, f, rate, height)));
+}
+
+// Where the bilinear transform puts f for an analogue prototype normalised at fc:
+// s = j tan(pi f/fs) / tan(pi fc/fs).
+inline std::complex<double> warpedS(double f, double fc, double rate)
+{
+    return {0.0, std::tan(std::numbers::pi * f / rate) / std::tan(std::numbers::pi * fc / rate)};
+}
+
+// ---- traces ----
+
+// The largest distance between a render and a closed form of the frame, and where it
+// first is.
+struct Worst {
+    double error = 0.0;
+    int frame = -1;
+};
+
+inline Worst worstDistance(const std::vector<float>& out, const std::function<double(int)>& expected)
+{
+    Worst w;
+    for (int n = 0; n < static_cast<int>(out.size()); ++n) {
+        const double e = std::fabs(out[static_cast<std::size_t>(n)] - expected(n));
+        if (e > w.error)
+            w = {e, n};
+    }
+    return w;
+}
+
+inline double worstError(const std::vector<float>& out, const std::function<double(int)>& expected)
+{
+    return worstDistance(out, expected).error;
+}
+
+// A value of each channel's state read after every frame of silence, one frame a block.
+template <class P, class Read>
+std::array<std::vector<float>, 2> tracePerFrame(P& plugin, int frames, Read read)
+{
+    std::array<std::vector<float>, 2> trace;
+    float l = 0.0f, r = 0.0f;
+    float* io[2] = {&l, &r};
+    for (int i = 0; i < frames; ++i) {
+        plugin.processReplacing(io, io, 1);
+        for (int ch = 0; ch < 2; ++ch)
+            trace[static_cast<std::size_t>(ch)].push_back(read(plugin, ch));
+    }
+    return trace;
+}
+
+// The frames at which a trace reaches the level from below.
+inline std::vector<int> upwardCrossings(const std::vector<float>& trace, double level)
+{
+    std::vector<int> ups;
+    for (std::size_t i = 1; i < trace.size(); ++i)
+        if (trace[i - 1] < level && trace[i] >= level)
+            ups.push_back(static_cast<int>(i));
+    return ups;
+}
+
+// The modulated delays (the chorus and the flanger): the delay of every frame sweeps
+// between low and high samples around the base, passing the base upward once a cycle
+// of the right line's LFO at lfoHz (the left line's at 0.707 of it).
+template <class P>
+void expectDelaySweep(P& plugin, double base, double low, double high, double lfoHz, double rate)
+{
+    const auto delay = tracePerFrame(plugin, 70000, [](P& p, int ch) { return p.line(ch).delaySamples; });
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::vector<float>& d = delay[static_cast<std::size_t>(ch)];
+        EXPECT_NEAR(*std::min_element(d.begin(), d.end()), low, 0.01 * base);
+        EXPECT_NEAR(*std::max_element(d.begin(), d.end()), high, 0.01 * base);
+        // Upward crossings of the base delay (the sine's zero at phase 0 and 2pi).
+        const std::vector<int> ups = upwardCrossings(d, base);
+        ASSERT_GE(ups.size(), 2u);
+        const double period = rate / (ch == 0 ? lfoHz * 0.707 : lfoHz);
+        // A single-precision phase (step factor) keeps the rate to about 0.05 %.
+        EXPECT_NEAR(ups[1] - ups[0], period, 1e-3 * period) << "channel " << ch;
+    }
+}
+
+} // namespace fxrig

@@ -164,13 +164,10 @@ inline Stereo quietInput(int frames)
     return x;
 }
 
-// The plug-in at the rate with the settings, switched on (resume). The run-time
-// library's random numbers restart too, so a plug-in that draws on rand() gives the
-// same samples in every render that follows its construction.
+// The plug-in at the rate with the settings, switched on (resume).
 template <class P> std::unique_ptr<P> makePlugin(float rate = 44100.0f, const Settings& settings = {})
 {
     isolateSettings();
-    std::srand(1);
     auto plugin = std::make_unique<P>(&quietHost);
     plugin->setSampleRate(rate);
     for (const auto& [index, value] : settings)

@@ -42,7 +42,6 @@ template <class P> std::unique_ptr<P> makeClockedPlugin(float rate = 44100.0f, c
 {
     hostClock() = HostClock{};
     isolateSettings();
-    std::srand(1);
     auto plugin = std::make_unique<P>(&clockHost);
     plugin->setSampleRate(rate);
     for (const auto& [index, value] : settings)

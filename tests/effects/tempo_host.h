@@ -5,7 +5,6 @@
 
 #include "effect_rig.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace fxrig {
@@ -53,7 +52,6 @@ template <class P> std::unique_ptr<P> makeClockedPlugin(float rate = 44100.0f, c
 {
     hostClock() = HostClock{};
     isolateSettings();
-    std::srand(1);
     auto plugin = std::make_unique<P>(&clockedHost);
     plugin->setSampleRate(rate);
     for (const auto& [index, value] : settings)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kSampleRate = 48000.0f;
 constexpr int kBlock = 512;
 
 // A host that answers the tempo queries of the synced effects as a real one would.
@@ -25,7 +25,7 @@ VstIntPtr VST_CALLBACK clockHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
 {
     static VstTimeInfo info = [] {
         VstTimeInfo t{};
-        t.sampleRate = kRate;
+        t.sampleRate = kSampleRate;
         t.tempo = 128.0;
         t.timeSigNumerator = 4;
         t.timeSigDenominator = 4;
@@ -61,7 +61,7 @@ template <class P> void run(benchmark::State& state, std::initializer_list<std::
     // The host's close (effClose) deletes the plug-in.
     AEffect* e = (new P(&clockHost))->getAeffect();
     e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kRate);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kSampleRate);
     e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
     e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
     for (const auto& [index, value] : settings)
@@ -82,7 +82,7 @@ template <class P> void run(benchmark::State& state, std::initializer_list<std::
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     const double frames = static_cast<double>(state.iterations()) * kBlock;
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
 }
 
 void BM_PulsatorDefault(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Throughput of the tremolo, auto-pan, signal generator, ring modulator and bit
 // crusher plug-ins through their effect records, each at its defaults and at a heavy
 // setting, in frames per second and as a multiple of real time at 48 kHz.
+#include "effect_bench.h"
 #include "effects/belltone/plugin.h"
 #include "effects/grinder/plugin.h"
 #include "effects/pulsator/plugin.h"
@@ -9,80 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdint>
-#include <initializer_list>
-#include <utility>
-#include <vector>
-
 namespace {
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
-
-// A host that answers the tempo queries of the synced effects as a real one would.
-VstIntPtr VST_CALLBACK clockHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+// A sequencer's clock at 128 BPM for the synced effects.
+template <class P> void run(benchmark::State& state, fxbench::Settings settings)
 {
-    static VstTimeInfo info = [] {
-        VstTimeInfo t{};
-        t.sampleRate = kRate;
-        t.tempo = 128.0;
-        t.timeSigNumerator = 4;
-        t.timeSigDenominator = 4;
-        t.flags = kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying;
-        return t;
-    }();
-    if (opcode == audioMasterVersion)
-        return 2400;
-    return opcode == audioMasterGetTime ? reinterpret_cast<VstIntPtr>(&info) : 0;
-}
-
-// Noise with a slow level swing.
-struct Input {
-    std::vector<float> left, right;
-    Input() : left(kBlock * 16), right(kBlock * 16)
-    {
-        std::uint32_t s = 1;
-        for (std::size_t n = 0; n < left.size(); ++n) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            const float u = static_cast<float>(s / 4294967295.0 * 2.0 - 1.0);
-            const float swing = 0.5f + 0.5f * static_cast<float>(std::sin(static_cast<double>(n) * 0.0013));
-            left[n] = u * swing;
-            right[n] = -0.7f * u * swing;
-        }
-    }
-};
-
-template <class P> void run(benchmark::State& state, std::initializer_list<std::pair<int, float>> settings)
-{
-    static const Input input;
-    // The host's close (effClose) deletes the plug-in.
-    AEffect* e = (new P(&clockHost))->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kRate);
-    e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (const auto& [index, value] : settings)
-        e->setParameter(e, index, value);
-
-    std::vector<float> outL(kBlock), outR(kBlock);
-    std::size_t at = 0;
-    for (auto _ : state) {
-        float* ins[2] = {const_cast<float*>(input.left.data() + at),
-                         const_cast<float*>(input.right.data() + at)};
-        float* outs[2] = {outL.data(), outR.data()};
-        e->processReplacing(e, ins, outs, kBlock);
-        at = (at + kBlock) % input.left.size();
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outR.data());
-        benchmark::ClobberMemory();
-    }
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+    fxbench::run<P>(state, settings, {.host = &fxbench::clockedHost<128>});
 }
 
 void BM_PulsatorDefault(benchmark::State& state)

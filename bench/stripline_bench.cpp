@@ -1,77 +1,18 @@
 // Throughput of the channel strip plug-in through its effect record, at its defaults
 // and with every section working, in frames per second and as a multiple of real time
 // at 48 kHz.
+#include "effect_bench.h"
 #include "effects/stripline/plugin.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdint>
-#include <utility>
-#include <vector>
-
 namespace {
 
-constexpr float kRate = 48000.0f;
-constexpr int kBlock = 512;
-
-VstIntPtr VST_CALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// Noise with a slow level swing, so the gate opens and closes and the compressor and
-// limiter work on and off.
-struct Input {
-    std::vector<float> left, right;
-    Input() : left(kBlock * 16), right(kBlock * 16)
-    {
-        std::uint32_t s = 1;
-        for (std::size_t n = 0; n < left.size(); ++n) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            const float u = static_cast<float>(s / 4294967295.0 * 2.0 - 1.0);
-            const float swing = 0.5f + 0.5f * static_cast<float>(std::sin(static_cast<double>(n) * 0.0013));
-            left[n] = u * swing;
-            right[n] = -0.7f * u * swing;
-        }
-    }
-};
-
-void run(benchmark::State& state, std::initializer_list<std::pair<int, float>> settings)
-{
-    static const Input input;
-    // The host's close (effClose) deletes the plug-in.
-    AEffect* e = (new stripline::Plugin(&quietHost))->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kRate);
-    e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (const auto& [index, value] : settings)
-        e->setParameter(e, index, value);
-
-    std::vector<float> outL(kBlock), outR(kBlock);
-    std::size_t at = 0;
-    for (auto _ : state) {
-        float* ins[2] = {const_cast<float*>(input.left.data() + at),
-                         const_cast<float*>(input.right.data() + at)};
-        float* outs[2] = {outL.data(), outR.data()};
-        e->processReplacing(e, ins, outs, kBlock);
-        at = (at + kBlock) % input.left.size();
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outR.data());
-        benchmark::ClobberMemory();
-    }
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
-}
+using fxbench::run;
 
 void BM_StriplineDefault(benchmark::State& state)
 {
-    run(state, {});
+    run<stripline::Plugin>(state, {});
 }
 
 // Every section on and away from neutral: both filters, gate with hold, compressor
@@ -79,14 +20,15 @@ void BM_StriplineDefault(benchmark::State& state)
 void BM_StriplineHeavy(benchmark::State& state)
 {
     using namespace stripline;
-    run(state, {{kInput, 0.6f},       {kHpfOn, 1.0f},        {kHpfCut, 0.3f},      {kLpfOn, 1.0f},
-                {kLpfCut, 0.7f},      {kEqOn, 1.0f},         {kLfGain, 0.7f},      {kLfQ, 0.3f},
-                {kLmfGain, 0.3f},     {kLmfQ, 0.5f},         {kHmfGain, 0.65f},    {kHmfQ, 0.2f},
-                {kHfGain, 0.6f},      {kHfQ, 0.4f},          {kGateOn, 1.0f},      {kGateThresh, 0.3f},
-                {kGateAttack, 0.1f},  {kGateHold, 0.2f},     {kGateRelease, 0.3f}, {kCompOn, 1.0f},
-                {kCompThresh, 0.6f},  {kCompRatio, 0.5f},    {kCompAttack, 0.2f},  {kCompRelease, 0.3f},
-                {kCompMakeup, 0.2f},  {kCompMix, 0.8f},      {kOutput, 0.55f},     {kLimitOn, 1.0f},
-                {kLimitThresh, 0.9f}, {kLimitRelease, 0.2f}, {kLimitClip, 0.45f},  {kGceOrder, 0.5f}});
+    run<Plugin>(state,
+                {{kInput, 0.6f},       {kHpfOn, 1.0f},        {kHpfCut, 0.3f},      {kLpfOn, 1.0f},
+                 {kLpfCut, 0.7f},      {kEqOn, 1.0f},         {kLfGain, 0.7f},      {kLfQ, 0.3f},
+                 {kLmfGain, 0.3f},     {kLmfQ, 0.5f},         {kHmfGain, 0.65f},    {kHmfQ, 0.2f},
+                 {kHfGain, 0.6f},      {kHfQ, 0.4f},          {kGateOn, 1.0f},      {kGateThresh, 0.3f},
+                 {kGateAttack, 0.1f},  {kGateHold, 0.2f},     {kGateRelease, 0.3f}, {kCompOn, 1.0f},
+                 {kCompThresh, 0.6f},  {kCompRatio, 0.5f},    {kCompAttack, 0.2f},  {kCompRelease, 0.3f},
+                 {kCompMakeup, 0.2f},  {kCompMix, 0.8f},      {kOutput, 0.55f},     {kLimitOn, 1.0f},
+                 {kLimitThresh, 0.9f}, {kLimitRelease, 0.2f}, {kLimitClip, 0.45f},  {kGceOrder, 0.5f}});
 }
 
 BENCHMARK(BM_StriplineDefault);

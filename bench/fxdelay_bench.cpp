@@ -12,6 +12,9 @@ namespace {
 
 using fxbench::run;
 
+// The synced settings read the tempo from a host that plays at 120 BPM.
+constexpr fxbench::Rig kSyncedHost{.host = &fxbench::clockedHost<120>};
+
 void BM_EcholineDefault(benchmark::State& state)
 {
     run<echoline::Plugin>(state, {});
@@ -22,15 +25,17 @@ void BM_EcholineDefault(benchmark::State& state)
 void BM_EcholineHeavy(benchmark::State& state)
 {
     using namespace echoline;
-    run<Plugin>(state, {{kSync, 1.0f},
-                        {kLTime, 0.6f},
-                        {kLFBack, 0.7f},
-                        {kRTime, 0.5f},
-                        {kRFBack, 0.6f},
-                        {kCutHP, 0.3f},
-                        {kCutLP, 0.7f},
-                        {kWidth, 0.4f},
-                        {kMix, 0.6f}});
+    run<Plugin>(state,
+                {{kSync, 1.0f},
+                 {kLTime, 0.6f},
+                 {kLFBack, 0.7f},
+                 {kRTime, 0.5f},
+                 {kRFBack, 0.6f},
+                 {kCutHP, 0.3f},
+                 {kCutLP, 0.7f},
+                 {kWidth, 0.4f},
+                 {kMix, 0.6f}},
+                kSyncedHost);
 }
 
 void BM_SlapbackDefault(benchmark::State& state)
@@ -41,13 +46,15 @@ void BM_SlapbackDefault(benchmark::State& state)
 void BM_SlapbackHeavy(benchmark::State& state)
 {
     using namespace slapback;
-    run<Plugin>(state, {{kSync, 1.0f},
-                        {kTime, 0.5f},
-                        {kFeedback, 0.8f},
-                        {kCutHP, 0.3f},
-                        {kCutLP, 0.7f},
-                        {kWidth, 0.9f},
-                        {kMix, 0.6f}});
+    run<Plugin>(state,
+                {{kSync, 1.0f},
+                 {kTime, 0.5f},
+                 {kFeedback, 0.8f},
+                 {kCutHP, 0.3f},
+                 {kCutLP, 0.7f},
+                 {kWidth, 0.9f},
+                 {kMix, 0.6f}},
+                kSyncedHost);
 }
 
 void BM_HallwayDefault(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include "os/paths.h"
 #include "os/text.h"
 #include "signals.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@
 namespace fxrig {
 
 namespace fs = std::filesystem;
+
+using testsupport::TempFolder;
 
 inline VstIntPtr VST_CALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -98,32 +101,6 @@ public:
     }
     ScopedSettings(const ScopedSettings&) = delete;
     ScopedSettings& operator=(const ScopedSettings&) = delete;
-};
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path() /
-                ("suite_effect_" + std::to_string(stamp) + "_" + std::to_string(counter.fetch_add(1)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
 };
 
 // Parameter index and value, set in order.

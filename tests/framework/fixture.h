@@ -6,6 +6,7 @@
 #include "os/paths.h"
 #include "os/text.h"
 #include "plugin.h"
+#include "temp_folder.h"
 #include "vst2_abi.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@
 namespace fxtests {
 
 namespace fs = std::filesystem;
+
+using testsupport::readBytes;
+using testsupport::TempFolder;
+using testsupport::writeBytes;
 
 // ---- the host ----
 
@@ -95,44 +100,6 @@ inline std::string utf8(const fs::path& p)
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
 }
-
-inline void writeBytes(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path() /
-                ("suite_fx_" + std::to_string(stamp) + "_" + std::to_string(counter.fetch_add(1)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 // On Linux the application-data folder is $XDG_DATA_HOME: an empty folder of the
 // tests' own keeps a user's settings and presets out of them.

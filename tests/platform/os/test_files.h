@@ -2,6 +2,7 @@
 #pragma once
 
 #include "os/text.h"
+#include "temp_folder.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,10 @@
 namespace ostest {
 
 namespace fs = std::filesystem;
+
+using testsupport::readBytes;
+using testsupport::TempFolder;
+using testsupport::writeBytes;
 
 // The path in the system's narrow encoding, as the narrow os:: calls take it.
 inline std::string narrow(const fs::path& p)
@@ -49,45 +54,6 @@ inline std::string utf8(const fs::path& p)
 {
     const std::u8string s = p.u8string();
     return std::string(s.begin(), s.end());
-}
-
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path() /
-                ("suite_os_" + std::to_string(stamp) + "_" + std::to_string(counter.fetch_add(1)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-inline void writeBytes(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace ostest

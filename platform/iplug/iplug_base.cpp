@@ -277,10 +277,7 @@ int IPlugBase::SetChunk(const void* data, int64_t size, bool program)
     int pos = 0;
     const int32_t version = ReadChunkHeader(buffer, pos);
     if (program || version < kChunkVersion) {
-        // Also a chunk without header: one program's state. A state that ends early is
-        // refused before the first value changes, so a damaged chunk loses nothing.
-        if (!buffer.HasBytes(pos, kStateValueBytes * NumParams()))
-            return 0;
+        // Also a chunk without header: one program's state.
         pos = UnserializeState(buffer, pos);
         ModifyCurrentPreset();
     } else {

@@ -27,3 +27,9 @@ if(SUITE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(SUITE_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage for libFuzzer in every library the fuzz targets reach; the targets
+    # themselves link the fuzzer's main (tools/fuzz).
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

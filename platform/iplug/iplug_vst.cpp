@@ -412,8 +412,11 @@ VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events)
 {
     if (events == nullptr)
         return 0;
+    // The host's array holds numEvents pointers, past the two the record declares:
+    // read it through a pointer, not the declared array.
+    const VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* e = events->events[i];
+        const VstEvent* e = list[i];
         if (e == nullptr)
             continue;
         if (e->type == kVstMidiType) {

@@ -120,8 +120,11 @@ public:
     std::string bytes() const
     {
         std::string out = bom_;
+        // A lone "\r" ends a line only where no "\n" follows it (see above): in a file
+        // whose lines end in "\n", such ends are written as the file's, so lines
+        // added after them stay lines of their own.
         for (const Line& line : lines_)
-            out += line.text + line.end;
+            out += line.text + (line.end == "\r" && lineEnd_ != "\r" ? lineEnd_ : line.end);
         return out;
     }
 

@@ -292,6 +292,26 @@ TEST(IniPosix, CutsWholeCharactersAndWritesThroughLinks)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_NE(ostest::readBytes(real).find("Bitmap_Knob1=k.png\n"), std::string::npos);
 }
+
+// Lines that end in a lone CR after the last LF: keys written after them must not be
+// read as part of them (the end of a hand-edited file from an old editor).
+TEST(IniPosix, LinesEndingInALoneCrStayLinesWhenKeysAreAdded)
+{
+    for (const std::string initial : {"\n\x01\r", "[A]\nx=1\ry=2\r"}) {
+        TempFolder folder;
+        const auto path = folder / "halvorik.ini";
+        const std::string file = ostest::narrow(path);
+        ostest::writeBytes(path, initial);
+        set(file, "A", "z", "3");
+        set(file, "B", "w", "4");
+        EXPECT_EQ(os::getProfileString("A", "z", "", 64, file), "3") << ostest::readBytes(path);
+        EXPECT_EQ(os::getProfileString("B", "w", "", 64, file), "4") << ostest::readBytes(path);
+        if (initial[0] == '[') {
+            EXPECT_EQ(os::getProfileString("A", "x", "", 64, file), "1");
+            EXPECT_EQ(os::getProfileString("A", "y", "", 64, file), "2");
+        }
+    }
+}
 #endif
 
 } // namespace

@@ -24,8 +24,11 @@ if(WIN32)
 endif()
 
 if(SUITE_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # float-cast-overflow is not part of "undefined" in GCC, yet out-of-range float-to-int
+    # conversions give different results on the x86 and x64 builds.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 if(SUITE_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -557,12 +558,17 @@ AEffect* VST_CALLBACK VSTPluginMain(audioMasterCallback host)
     e.processDoubleReplacing = processDouble;
 
     // Faults leave the record to the host as it is; the host must refuse it without crashing.
+    // The host refuses these records and has no call to hand them back, so the library keeps
+    // the last one and frees it when it is unloaded.
+    static std::unique_ptr<Probe> refused;
     if (fault == "bad-magic")
         e.magic = vstFourCC('N', 'o', 'p', 'e');
     else if (fault == "absurd-io")
         e.numOutputs = 100000;
     else if (fault == "null-dispatcher")
         e.dispatcher = nullptr;
+    if (fault == "bad-magic" || fault == "absurd-io" || fault == "null-dispatcher")
+        refused.reset(p);
     else if (fault == "no-double") {
         e.flags &= ~effFlagsCanDoubleReplacing;
         e.processDoubleReplacing = nullptr;

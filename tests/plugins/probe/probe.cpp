@@ -561,15 +561,18 @@ AEffect* VST_CALLBACK VSTPluginMain(audioMasterCallback host)
     // The host refuses these records and has no call to hand them back, so the library keeps
     // the last one and frees it when it is unloaded.
     static std::unique_ptr<Probe> refused;
+    bool refusable = true;
     if (fault == "bad-magic")
         e.magic = vstFourCC('N', 'o', 'p', 'e');
     else if (fault == "absurd-io")
         e.numOutputs = 100000;
     else if (fault == "null-dispatcher")
         e.dispatcher = nullptr;
-    if (fault == "bad-magic" || fault == "absurd-io" || fault == "null-dispatcher")
+    else
+        refusable = false;
+    if (refusable)
         refused.reset(p);
-    else if (fault == "no-double") {
+    if (fault == "no-double") {
         e.flags &= ~effFlagsCanDoubleReplacing;
         e.processDoubleReplacing = nullptr;
     }

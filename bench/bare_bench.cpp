@@ -80,6 +80,25 @@ float cubicHz(float v, float spanHz, float lowHz)
     return v * v * v * spanHz + lowHz;
 }
 
+// An LFO of the shape at a fixed rate.
+dsp::Lfo oscillator(dsp::LfoShape shape, bool bipolar, float rateHz)
+{
+    dsp::Lfo lfo{.shape = shape, .bipolar = bipolar};
+    lfo.increment = dsp::lfoIncrement(rateHz, kSampleRate);
+    return lfo;
+}
+
+// The depth law of the tremolo and the auto-filter: the knob v to -1..1, and a positive
+// depth dips where the wave h is low, a negative one where it is high.
+float depthOf(float v)
+{
+    return (v - 0.5f) * 2.0f;
+}
+float depthLaw(float d, float h)
+{
+    return d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
+}
+
 // A high-pass and a low-pass section per channel at two fixed frequencies (f/(fs/2)),
 // the high-pass first: the delays' tone filters and the reverb's input filters.
 struct BandLimit {
@@ -357,10 +376,9 @@ void BM_TwinsieveBare(benchmark::State& state)
 void BM_WobbleboxBare(benchmark::State& state)
 {
     using namespace wobblebox;
-    dsp::Lfo lfo{.shape = lfoShape(byDefault(kParams, kShape)), .bipolar = false};
-    lfo.increment =
-        dsp::lfoIncrement(dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoFilterRate), kSampleRate);
-    const float d = (byDefault(kParams, kDepth) - 0.5f) * 2.0f;
+    dsp::Lfo lfo = oscillator(lfoShape(byDefault(kParams, kShape)), false,
+                              dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoFilterRate));
+    const float d = depthOf(byDefault(kParams, kDepth));
     const float cut = byDefault(kParams, kCut);
     const float res = byDefault(kParams, kRes);
     LadderLowPass filter;
@@ -369,7 +387,7 @@ void BM_WobbleboxBare(benchmark::State& state)
     float cutoff = -1.0f;
     runBare<Plugin>(state, [&](float& L, float& R) {
         const float h = lfo.next();
-        const float q = d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
+        const float q = depthLaw(d, h);
         const float c = q * cut;
         float m = (c * c * c * 19980.0f + 20.0f) / kSampleRate;
         m = m > 0.0f ? (m < 0.5f ? m : 0.5f) : 0.0f;
@@ -449,13 +467,12 @@ void BM_EnsembleBare(benchmark::State& state)
 void BM_PulsatorBare(benchmark::State& state)
 {
     using namespace pulsator;
-    dsp::Lfo wave{.shape = shapeOf(byDefault(kParams, kShape)), .bipolar = false};
-    wave.increment =
-        dsp::lfoIncrement(dsp::freeLaw(byDefault(kParams, kRate), dsp::kTremoloRate), kSampleRate);
-    const float d = (byDefault(kParams, kDepth) - 0.5f) * 2.0f;
+    dsp::Lfo wave = oscillator(shapeOf(byDefault(kParams, kShape)), false,
+                               dsp::freeLaw(byDefault(kParams, kRate), dsp::kTremoloRate));
+    const float d = depthOf(byDefault(kParams, kDepth));
     runBare<Plugin>(state, [&](float& L, float& R) {
         const float h = wave.next();
-        const float gain = d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
+        const float gain = depthLaw(d, h);
         L = gain * L;
         R = gain * R;
     });
@@ -465,9 +482,8 @@ void BM_PulsatorBare(benchmark::State& state)
 void BM_SwayerBare(benchmark::State& state)
 {
     using namespace swayer;
-    dsp::Lfo sweep{.shape = dsp::LfoShape::Sine, .bipolar = false};
-    sweep.increment =
-        dsp::lfoIncrement(dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoPanRate), kSampleRate);
+    dsp::Lfo sweep =
+        oscillator(dsp::LfoShape::Sine, false, dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoPanRate));
     const float w = byDefault(kParams, kWidth) - 0.5f;
     runBare<Plugin>(state, [&](float& L, float& R) {
         const float theta = sweep.next() * kQuarterTurn;
@@ -481,9 +497,8 @@ void BM_SwayerBare(benchmark::State& state)
 void BM_BelltoneBare(benchmark::State& state)
 {
     using namespace belltone;
-    dsp::Lfo carrier{.shape = dsp::LfoShape::Sine, .bipolar = true};
     const float v = byDefault(kParams, kRate);
-    carrier.increment = dsp::lfoIncrement(v * v * 1998.0f + 2.0f, kSampleRate);
+    dsp::Lfo carrier = oscillator(dsp::LfoShape::Sine, true, v * v * 1998.0f + 2.0f);
     const float m = byDefault(kParams, kMix);
     runBare<Plugin>(state, [&](float& L, float& R) {
         const float c = carrier.next();
@@ -496,8 +511,9 @@ void BM_BelltoneBare(benchmark::State& state)
 void BM_TonesourceBare(benchmark::State& state)
 {
     using namespace tonesource;
-    dsp::Lfo tone{.shape = dsp::LfoShape::Sine, .bipolar = true};
     const float v = byDefault(kParams, kFreq);
+    // Past the sample rate a step would exceed a whole turn; the effect takes it modulo one.
+    dsp::Lfo tone = oscillator(dsp::LfoShape::Sine, true, 0.0f);
     tone.increment = std::fmod(dsp::lfoIncrement(cubicHz(v, 19980.0f, 20.0f), kSampleRate), dsp::kTwoPi);
     const float level = byDefault(kParams, kLevel);
     const float g = level * level;

@@ -2,9 +2,11 @@
 #include "effects/framework/controls.h"
 
 #include "effects/framework/editor_base.h"
+#include "effects/framework/effect_info.h"
 
 #include "math/fpmath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,6 +108,24 @@ void ParamDisplay::setDisplayHighlight(bool on)
 bool ParamDisplay::isHighlighted() const
 {
     return !(getBackColor() == kHiddenColour) || !(getFontColor() == kHiddenColour);
+}
+
+// ---- ChoiceSwitch ----
+
+ChoiceSwitch::ChoiceSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, int positions,
+                           int heightOfOneImage, CBitmap* strip, ChoiceOf choice, float defaultValue)
+    : CVerticalSwitch(size, listener, tag, positions, heightOfOneImage, positions, strip), choice_(choice),
+      positions_(positions)
+{
+    setDefaultValue(defaultValue);
+}
+
+int ChoiceSwitch::position() const
+{
+    if (!choice_)
+        return CVerticalSwitch::position();
+    const int p = choice_(lawInput(value_, getDefaultValue()));
+    return std::clamp(p, 0, positions_ > 0 ? positions_ - 1 : 0);
 }
 
 // ---- LevelMeter ----

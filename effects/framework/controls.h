@@ -1,9 +1,11 @@
 // The framework's controls on the kit: the knob with highlight, wheel step and
 // double-click to default; the value display that shows its text only while its
-// knob is in use; level and gain-reduction meters on a -48..0 dB scale; the
-// overload lamp; the preset menu on the logo.
+// knob is in use; the n-way switch that shows its effect's decoded choice; level
+// and gain-reduction meters on a -48..0 dB scale; the overload lamp; the preset
+// menu on the logo.
 #pragma once
 
+#include "effects/framework/stepped_choice.h"
 #include "vstgui/ccontrols.h"
 
 #include <string>
@@ -66,6 +68,25 @@ private:
     vstgui::CColor fontColour_;
     vstgui::CColor backColour_;
     vstgui::CColor frameColour_;
+};
+
+// An n-way switch that draws the position its effect decodes from the value, through
+// the effect's own decoder (applied to the law's input, as the processing does), so
+// a value between two positions shows what runs, not the nearest position. A click
+// still writes the position's own value, position/(n-1), which decodes to it.
+class ChoiceSwitch : public vstgui::CVerticalSwitch
+{
+public:
+    ChoiceSwitch(const vstgui::CRect& size, vstgui::CControlListener* listener, std::int32_t tag,
+                 int positions, int heightOfOneImage, vstgui::CBitmap* strip, ChoiceOf choice,
+                 float defaultValue);
+    ~ChoiceSwitch() override = default;
+
+    int position() const override;
+
+private:
+    ChoiceOf choice_;
+    int positions_;
 };
 
 // 48 LEDs, vertical; the value is a linear peak (1.0 = full scale) shown in dB.

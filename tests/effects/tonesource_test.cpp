@@ -217,6 +217,13 @@ TEST(TonesourceNoise, DrawsTheRunTimeSequenceOfItsOwn)
         ASSERT_EQ(a.next(false), b.next(false)) << "draw " << i;
 }
 
+TEST(TonesourceEditor, FunctionSwitchShowsWhatIsGenerated)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kFunction, {0.3f, 0.6f},
+                            [](float v) { return static_cast<int>(functionOf(v)); });
+}
+
 TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)
 {
     auto plugin = makePlugin<Plugin>();

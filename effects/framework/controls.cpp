@@ -82,9 +82,10 @@ std::int32_t ParamKnob::onKeyDown(VstKeyCode& keyCode)
 
 // ---- ParamDisplay ----
 
-ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float value)
+ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float value, float defaultValue)
     : CParamDisplay(size, nullptr, kHorizontal)
 {
+    setDefaultValue(defaultValue);
     DisplayStyle s = style ? *style : DisplayStyle{};
     fontColour_ = s.fontColour;
     backColour_ = s.backColour;
@@ -96,6 +97,11 @@ ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float v
     }
     setValue(value);
     setDisplayHighlight(false);
+}
+
+void ParamDisplay::setValue(float value)
+{
+    CParamDisplay::setValue(lawInput(value, getDefaultValue()));
 }
 
 void ParamDisplay::setDisplayHighlight(bool on)

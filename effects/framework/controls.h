@@ -54,13 +54,16 @@ private:
 };
 
 // The value display under a knob: no bitmap, the kit's style 1, the style's font;
-// hidden (every colour transparent) until the editor's idle highlights it.
+// hidden (every colour transparent) until the editor's idle highlights it. It holds
+// the law's input of every value it is given (lawInput: limited to 0..1, the
+// parameter's default when not finite), so its text says what the effect uses.
 class ParamDisplay : public vstgui::CParamDisplay
 {
 public:
-    ParamDisplay(const vstgui::CRect& size, const DisplayStyle* style, float value);
+    ParamDisplay(const vstgui::CRect& size, const DisplayStyle* style, float value, float defaultValue);
     ~ParamDisplay() override = default;
 
+    void setValue(float value) override;
     void setDisplayHighlight(bool on);
     bool isHighlighted() const;
 

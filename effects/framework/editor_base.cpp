@@ -143,7 +143,7 @@ void EditorBase::build()
             const int left = r.left + scaled(-8);
             const int top = r.top + scaled(64);
             auto* display = new ParamDisplay(CRect(left, top, left + scaled(80), top + scaled(24)), &style,
-                                             valueOf(row.index));
+                                             valueOf(row.index), defaultOf(row.index));
             if (row.text)
                 display->setStringConvert(row.text);
             frame->addView(display);

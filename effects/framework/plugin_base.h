@@ -75,7 +75,8 @@ public:
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     void getParameterLabel(VstInt32 index, char* label) override;
-    // The table's converter (a percentage without one); bounded to kTextSize bytes.
+    // The table's converter (a percentage without one) of the value as the law takes
+    // it: lawValue, a switch's stored value. Bounded to kTextSize bytes.
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
     bool canParameterBeAutomated(VstInt32 index) override;

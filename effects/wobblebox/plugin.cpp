@@ -43,7 +43,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        dsp::formatLfoRate<dsp::kAutoFilterRate>(param(kRate), text, isOn(kSync));
+        dsp::formatLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

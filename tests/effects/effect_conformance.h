@@ -2,7 +2,8 @@
 // its own case: any block pattern gives the same samples, presets round-trip through
 // real files, no NaN or denormal comes out and the sound recovers after a non-finite
 // input, the meter cycle and its bypass rule (metered effects), the bypass glide,
-// display texts that fit, and the editor at scales 1 and 1.5.
+// display texts that fit and outside 0..1 say what the laws use, and the editor at
+// scales 1 and 1.5.
 //
 //   struct SieveCase : fxrig::EffectCase<sieve::Plugin> {
 //       // Every section working and away from neutral.
@@ -13,6 +14,7 @@
 // (in a namespace that sees fxrig's names: inside fxrig, or after `using namespace fxrig;`).
 #pragma once
 
+#include "effect_checks.h"
 #include "effect_rig.h"
 
 #include "effects/framework/editor_base.h"
@@ -320,6 +322,36 @@ TYPED_TEST_P(EffectConformance, DisplayTextsFitNineCharacters)
         }
 }
 
+// A stored value outside 0..1 or not finite sounds as the law takes it (lawValue:
+// limited to 0..1, the default when not finite; a switch: on above 0); the host's
+// text and the editor's display say that value.
+TYPED_TEST_P(EffectConformance, TextsOfValuesOutsideTheRangeSayWhatTheLawUses)
+{
+    auto plugin = TestFixture::make();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float outside[] = {-0.5f, -1e30f, 1.2f, 1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    auto texts = [&](int i, float v) {
+        plugin->setParameter(i, v);
+        editor->idle();
+        const fx::ParamDisplay* shown = editor->display(i);
+        return std::pair<std::string, std::string>(displayText(*plugin, i), shown ? shown->getText() : "");
+    };
+    for (int i = 0; i < plugin->paramCount(); ++i) {
+        const float before = plugin->param(i);
+        for (float v : outside) {
+            const auto [host, shown] = texts(i, v);
+            const bool isSwitch = plugin->paramInfo(i).text == fx::formatSwitch;
+            const float law = isSwitch ? (plugin->isOn(i) ? 1.0f : 0.0f) : plugin->lawValue(i);
+            const auto [lawHost, lawShown] = texts(i, law);
+            EXPECT_EQ(host, lawHost) << plugin->paramInfo(i).name << " at " << v << " plays as " << law;
+            EXPECT_EQ(shown, lawShown) << plugin->paramInfo(i).name << " at " << v << " in the editor";
+        }
+        plugin->setParameter(i, before);
+    }
+}
+
 // The effect's own editor, at the scale a settings file gives: its size is the
 // layout's times the scale, every parameter has a control and every view lies inside
 // the frame.
@@ -361,6 +393,7 @@ REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSample
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,
                             MetersPublishAtBlockEndsAndAFetchResetsThem, MetersShowResetValuesWhileBypassed,
                             BypassGlidesOverFortyMillisecondsBothWays, DisplayTextsFitNineCharacters,
+                            TextsOfValuesOutsideTheRangeSayWhatTheLawUses,
                             EditorOpensAtScalesOneAndOneAndAHalfWithEveryControlInside);
 
 } // namespace fxrig

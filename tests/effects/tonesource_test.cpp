@@ -63,7 +63,8 @@ TEST(TonesourceIdentity, DisplayTexts)
         {kFreq, 0.0f, "20 Hz"},      {kFreq, 1.0f, "20000 Hz"},  {kLevel, 0.0f, "-inf"},
         {kLevel, 0.5f, "-12.04 dB"}, {kLevel, 1.0f, "0.00 dB"},  {kFunction, 0.0f, "Sine"},
         {kFunction, 0.29f, "Sine"},  {kFunction, 0.3f, "Pink"},  {kFunction, 0.59f, "Pink"},
-        {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"},
+        {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"}, {kLevel, 0.001f, "-120.00 dB"},
+        {kLevel, 1.2f, "0.00 dB"},   {kFunction, 1.5f, "White"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, rows);
@@ -215,6 +216,13 @@ TEST(TonesourceNoise, DrawsTheRunTimeSequenceOfItsOwn)
         (void)b.draw();
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(a.next(false), b.next(false)) << "draw " << i;
+}
+
+TEST(TonesourceEditor, FunctionSwitchShowsWhatIsGenerated)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kFunction, {0.3f, 0.6f},
+                            [](float v) { return static_cast<int>(functionOf(v)); });
 }
 
 TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)

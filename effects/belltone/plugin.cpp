@@ -4,7 +4,7 @@
 
 namespace belltone {
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     carrier.shape = dsp::LfoShape::Sine;

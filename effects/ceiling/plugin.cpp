@@ -8,7 +8,7 @@
 namespace ceiling {
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
 {
     // The lookahead (and so the latency a host may read before it sets a rate) and the
     // smoothers start at the base's default rate.

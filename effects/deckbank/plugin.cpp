@@ -21,7 +21,7 @@ float cubicLawHz(float v, float spanHz, float lowHz)
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));

@@ -88,7 +88,7 @@ void Editor::setParameter(VstInt32 index, float value)
 
 // ---- plug-in ----
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     // Valid lines and smoothers before the host sets a rate.
     Plugin::setSampleRate(getSampleRate());

@@ -10,7 +10,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <atomic>
 
@@ -109,7 +109,7 @@ private:
     DisplayFlags flags;
 };
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);

@@ -9,7 +9,7 @@ void formatFreeRate(float v, char* text)
     dsp::formatLfoRate<dsp::kChorusRate>(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     Plugin::setSampleRate(getSampleRate());

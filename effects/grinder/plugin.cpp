@@ -64,7 +64,7 @@ void formatHoldRate(float v, char* text, void* plugin)
         formatHoldRateAt(v, text, static_cast<const Plugin*>(plugin)->displayRate());
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new Editor(this, scalingFactor, enableSlowMeters));

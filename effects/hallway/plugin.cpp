@@ -9,7 +9,7 @@ void formatFreePredelay(float v, char* text)
     dsp::formatPredelay(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     core.init();
     Plugin::setSampleRate(getSampleRate());

@@ -19,7 +19,7 @@ dsp::LfoShape shapeOf(float v)
     return kShapes[shapeChoice(v)];
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     wave.shape = dsp::LfoShape::Cosine;

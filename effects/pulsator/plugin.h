@@ -8,7 +8,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace pulsator {
 
@@ -58,7 +58,7 @@ static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 // The wave shape of a Shape value.
 dsp::LfoShape shapeOf(float v);
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);

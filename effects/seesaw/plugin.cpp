@@ -28,7 +28,7 @@ void formatTiltGain(float v, char* text)
     fx::formatValue(x, fx::kDb1, text, v > 0.5f);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     // The tilt's range comes with the rate: set from the start, so the Gain knob works
     // even in a host that never announces a rate.

@@ -38,7 +38,7 @@ void formatBandThreshold(float v, char* text)
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));

@@ -59,7 +59,7 @@ void formatSlope(float v, char* text)
     std::snprintf(text, fx::kTextSize, "%d dB/oct", 12 * (fourWayStep(v) + 1));
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));

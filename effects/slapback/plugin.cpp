@@ -20,7 +20,7 @@ void formatFreeDelayTime(float v, char* text)
     dsp::formatDelayTime(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     forceHardClip = true;

@@ -15,8 +15,7 @@ float clipDb(float v)
 } // namespace
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : strip::ChannelStrip<kNumSmoothers>(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f},
-                                         kHfQ)
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, kHfQ)
 {
     // The lookahead (and so the latency a host may read before it sets a rate) and the
     // smoothers start at the base's default rate.

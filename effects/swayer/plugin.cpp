@@ -6,7 +6,7 @@
 
 namespace swayer {
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     sweep.shape = dsp::LfoShape::Sine;

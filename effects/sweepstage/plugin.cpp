@@ -31,7 +31,7 @@ int stageCount(float v)
     return std::min(n, PhaserUnit::kMaxStages);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     forceHardClip = true;
     watchTransport = true;

@@ -32,7 +32,7 @@ template <class Band> void runBand(Band& l, Band& r, float& L, float& R, float f
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));

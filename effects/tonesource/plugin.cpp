@@ -19,7 +19,7 @@ Function functionOf(float v)
     return static_cast<Function>(functionChoice(v));
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     tone.shape = dsp::LfoShape::Sine;

@@ -66,7 +66,7 @@ void formatPan(float v, char* text)
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));

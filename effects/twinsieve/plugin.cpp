@@ -19,7 +19,7 @@ float dampingOf(float resonance)
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));

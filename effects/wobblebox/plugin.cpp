@@ -24,7 +24,7 @@ void formatShapeName(float v, char* text)
     fx::copyShortText(kNames[shapeChoice(v)], text);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     forceHardClip = true;
     watchTransport = true;

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace fx {
 
@@ -36,7 +38,15 @@ struct ParamSmoother {
 
     float process(float target)
     {
-        if (jump.load(std::memory_order_relaxed)) {
+        // A glide's step is a function of the value and the target alone: once a step
+        // toward a target has left the value as it was, every further step toward that
+        // same target would too, so the value rests there without stepping.
+        const std::uint32_t targetBits = std::bit_cast<std::uint32_t>(target);
+        const bool jumpNow = jump.load(std::memory_order_relaxed);
+        if (targetBits == restingTarget && !jumpNow)
+            return value;
+        const std::uint32_t before = std::bit_cast<std::uint32_t>(value);
+        if (jumpNow) {
             value = target;
             jump.store(false, std::memory_order_relaxed);
         } else {
@@ -45,8 +55,14 @@ struct ParamSmoother {
         // Denormal guard: a state that has all but died out becomes exactly 0.
         if (std::fabs(value) < 1e-20f)
             value = 0.0f;
+        restingTarget = !jumpNow && std::bit_cast<std::uint32_t>(value) == before ? targetBits : kNotResting;
         return value;
     }
+
+private:
+    // No float has these bits; a jump (or a new rate, which also jumps) always steps.
+    static constexpr std::uint64_t kNotResting = std::uint64_t{1} << 32;
+    std::uint64_t restingTarget = kNotResting; // the target whose step leaves the value as it is
 };
 
 // The bypass crossfade, the last step of every effect's processSample before the

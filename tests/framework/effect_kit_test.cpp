@@ -121,5 +121,54 @@ TEST(SmootherBank, NonFiniteSmoothersStartAgainFromTheirNextTarget)
     EXPECT_LT(bank[kSmoothBypass].value, 1.0f);
 }
 
+// A smoother that has come to rest at a target returns its value without stepping: the
+// same bits as the step would give, through glides that settle, jumps, rate changes,
+// recovery, both zeros, tiny values and non-finite targets.
+TEST(SmootherBank, ValuesAtRestAreTheStepsBitForBit)
+{
+    fx::SmootherBank<1> bank;
+    fx::ParamSmoother& s = bank[0];
+    // The plain step, kept beside it.
+    float value = 0.0f, coeff = s.coeff, complement = s.coeffComplement;
+    bool jump = true;
+    const auto step = [&](float target) {
+        value = jump ? target : coeff * value + complement * target;
+        jump = false;
+        if (std::fabs(value) < 1e-20f)
+            value = 0.0f;
+        return value;
+    };
+    // At 44100 Hz a glide toward 0.50891 leaves a value of 0.50891 where it is not: two
+    // reloads in a row jump onto it and must not take it for a resting value.
+    constexpr float kNoRest = 0.50891f;
+    const float targets[] = {0.0f,  1.0f, 0.25f, kNoRest, -0.0f,  1e-21f,
+                             -3.0f, kNaN, 0.5f,  kInf,    7e-20f, 0.0f};
+    int steps = 0;
+    for (const float target : targets) {
+        // Long enough to come to rest; a reload now and then.
+        for (int n = 0; n < 12000; ++n, ++steps) {
+            if (steps == 30000 || (target == kNoRest && n < 2)) {
+                s.requestJump();
+                jump = true;
+            }
+            if (steps == 60000) { // a new rate
+                bank.setSampleRate(96000.0f);
+                coeff = s.coeff;
+                complement = s.coeffComplement;
+                value = 0.0f;
+                jump = true;
+            }
+            const float want = step(target);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(s.process(target)), std::bit_cast<std::uint32_t>(want))
+                << "target " << target << ", step " << n;
+        }
+        if (!std::isfinite(value)) { // the end of a block
+            bank.restoreNonFinite();
+            value = 0.0f;
+            jump = true;
+        }
+    }
+}
+
 } // namespace
 } // namespace fxtests

@@ -108,6 +108,30 @@ template <typename Host> TempoInfo readTempoInfo(Host& host)
     return t;
 }
 
+// readTempoInfo once per host process call: the host answers every query of one call
+// with the same record, so the effects that need the tempo at every frame ask at the
+// first frame that needs it and keep the answer for the rest of the call. Frames handed
+// to processSample outside a process call (Host::processCall() 0) ask every time.
+// Held by value, used by the audio thread only:
+//   const dsp::TempoInfo t = tempo(*this);
+class CallTempo
+{
+public:
+    template <typename Host> TempoInfo operator()(Host& host)
+    {
+        const std::uint64_t call = host.processCall();
+        if (call == 0 || call != askedIn) {
+            info = readTempoInfo(host);
+            askedIn = call;
+        }
+        return info;
+    }
+
+private:
+    std::uint64_t askedIn = 0;
+    TempoInfo info;
+};
+
 // ---- laws ----
 
 // v*v*span + min.

@@ -136,7 +136,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool sync = isOn(kSync);
 
     // The host's tempo matters only to synced times.
-    const dsp::TempoInfo tempo = sync ? dsp::readTempoInfo(*this) : dsp::TempoInfo{};
+    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const float timeL = dsp::syncedDelayTime(lawValue(kLTime), sync, tempo);
     const float timeR = dsp::syncedDelayTime(lawValue(kRTime), sync, tempo);
     // A change of length empties the line; a knob moved by less than a sample does not.

@@ -130,6 +130,7 @@ public:
     const dsp::FeedbackDelayLine& line(int channel) const { return channel == 0 ? lineL : lineR; }
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     dsp::FeedbackDelayLine lineL, lineR;
     dsp::BiquadHighPass highPassL, highPassR;

@@ -70,6 +70,7 @@ public:
     enum Smoother { kSmoothBypass, kSmoothRate, kSmoothDelay, kSmoothRange, kSmoothDepth, kNumSmoothers };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     // Their feedback stays 0, as init leaves it.
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;

@@ -50,7 +50,9 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
 
     const float delay = lawValue(kDelay);
     float dms = smoothers.process(kSmoothDelay, delay * delay * 9.9f + 0.1f);
@@ -59,8 +61,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
     rightLine.baseDelay = dms * 0.001f * rightLine.sampleRate;
 
-    const float rateHz = smoothers.process(
-        kSmoothRate, dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), isOn(kSync), t));
+    const float rateHz =
+        smoothers.process(kSmoothRate, dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), sync, t));
     leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
     rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
 

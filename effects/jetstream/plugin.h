@@ -80,6 +80,7 @@ public:
     };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;
     fx::SmootherBank<kNumSmoothers> smoothers;

@@ -48,9 +48,11 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const dsp::LfoShape shape = shapeOf(lawValue(kShape));
-    const float rateHz = dsp::syncedLfoRate<dsp::kTremoloRate>(lawValue(kRate), isOn(kSync), t);
+    const float rateHz = dsp::syncedLfoRate<dsp::kTremoloRate>(lawValue(kRate), sync, t);
     wave.increment = dsp::lfoIncrement(rateHz, getSampleRate());
     wave.shape = shape;
     float h = wave.next();

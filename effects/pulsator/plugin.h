@@ -73,6 +73,7 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     enum Smoother { kSmoothBypass, kSmoothDepth, kSmoothWave, kNumSmoothers };
 
     dsp::Lfo wave; // unipolar 0..1

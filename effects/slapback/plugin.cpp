@@ -56,7 +56,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool sync = isOn(kSync);
 
     // Both lines always have the one length; a change empties them.
-    const dsp::TempoInfo tempo = sync ? dsp::readTempoInfo(*this) : dsp::TempoInfo{};
+    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const float timeMs = dsp::syncedDelayTime(lawValue(kTime), sync, tempo);
     lineA.setLengthMs(timeMs);
     lineB.setLengthMs(timeMs);

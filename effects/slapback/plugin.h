@@ -82,6 +82,7 @@ public:
     const dsp::FeedbackDelayLine& line(int which) const { return which == 0 ? lineA : lineB; }
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     // A takes the input sum and B's fed-back output; B takes A's. Their own feedback
     // fields stay 0: the plug-in closes the loop through lastB.

@@ -35,8 +35,10 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
-    const float rateHz = dsp::syncedLfoRate<dsp::kAutoPanRate>(lawValue(kRate), isOn(kSync), t);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    const float rateHz = dsp::syncedLfoRate<dsp::kAutoPanRate>(lawValue(kRate), sync, t);
     sweep.increment = dsp::lfoIncrement(rateHz, getSampleRate());
     const float theta = sweep.next() * 1.5707964f;
     const float a = fpm::cos(theta) * *left;

@@ -61,6 +61,7 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     enum Smoother { kSmoothBypass, kSmoothWidth, kNumSmoothers };
 
     dsp::Lfo sweep; // unipolar sine, 0..1 for the angle 0..pi/2

@@ -62,8 +62,10 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
-    const float lfoRate = dsp::syncedLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), isOn(kSync), t);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    const float lfoRate = dsp::syncedLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), sync, t);
     lfo.increment = dsp::lfoIncrement(lfoRate, lfoSampleRate);
     lfo.shape = lfoShape(lawValue(kShape));
     const float h = lfo.next();

@@ -79,6 +79,7 @@ public:
     enum Smoother { kSmoothBypass, kSmoothCutoff, kSmoothRes, kNumSmoothers };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     LadderLowPass filter;
     dsp::Lfo lfo{.shape = dsp::LfoShape::Sine, .bipolar = false};
     float lfoSampleRate = 44100.0f;

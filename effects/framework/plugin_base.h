@@ -32,7 +32,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <xmmintrin.h>
 
 namespace fx {
 
@@ -129,15 +128,17 @@ public:
     bool isOn(int index) const { return param(index) > 0.0f; }
 
     // The clamp at +3 dBFS (1.41254, as the effects have always used it, not exactly
-    // 10^(3/20)), without a branch: the maximum takes its second operand when the first
-    // is a NaN, so a NaN leaves as -1.41254. The empty statement hides x from the
-    // compiler, which would fold the maximum of a constant NaN the other way.
+    // 10^(3/20)), as a maximum and a minimum without a branch. MAXSS takes its second
+    // operand when the first is a NaN, so a NaN leaves as -1.41254; written out, as the
+    // compiler would otherwise branch, and fold the maximum of a constant NaN the other
+    // way.
     static float hardClip(float x)
     {
-        constexpr float kClip = 1.41254f;
-        __asm__("" : "+x"(x));
-        const __m128 atLeast = _mm_max_ss(_mm_set_ss(x), _mm_set_ss(-kClip));
-        return _mm_cvtss_f32(_mm_min_ss(atLeast, _mm_set_ss(kClip)));
+        constexpr float kLow = -1.41254f, kHigh = 1.41254f;
+        __asm__("maxss %[low], %[x]\n\tminss %[high], %[x]"
+                : [x] "+x"(x)
+                : [low] "xm"(kLow), [high] "xm"(kHigh));
+        return x;
     }
 
     // A number for the host's process call now running, new at every call, 0 while none

@@ -5,6 +5,7 @@
 #include "effects/dsp/lfo.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 
@@ -52,6 +53,7 @@ private:
 
     dsp::Lfo carrier; // bipolar sine; its increment follows Rate at every frame, at the base's rate
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache carrierStep; // the carrier's increment
 };
 
 } // namespace belltone

@@ -42,20 +42,20 @@ void Plugin::beginBlock(int sampleFrames)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float g = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), dsp::knobGain));
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, dsp::knobGain);
     float L = dryL * g;
     float R = dryR * g;
     meters.raisePeak(kMeterInLeft, L);
     meters.raisePeak(kMeterInRight, R);
 
-    const float clip = smoothers.process(
-        kSmoothClip, clipLevel(lawValue(kClip), [](float v) { return dsp::dbToLinear(dsp::clipDb(v)); }));
-    const float thresh = smoothers.process(kSmoothThresh, threshold(lawValue(kThresh), [](float v) {
-                                               return dsp::dbToLinear(dsp::thresholdDb(v));
-                                           }));
+    const float clip =
+        smoothers.follow(kSmoothClip, *this, kClip, [](float v) { return dsp::dbToLinear(dsp::clipDb(v)); });
+    const float thresh = smoothers.follow(kSmoothThresh, *this, kThresh,
+                                          [](float v) { return dsp::dbToLinear(dsp::thresholdDb(v)); });
     // The crossfade's share of the dry signal; the limiter stands aside only once the
     // output is all dry, so while the crossfade runs the processed part is still limited.
-    const float m = smoothers.process(kSmoothBypass, param(kBypass) != 0.0f ? 1.0f : 0.0f);
+    const float m =
+        smoothers[kSmoothBypass].follow(param(kBypass), [](float v) { return v != 0.0f ? 1.0f : 0.0f; });
     const float gain = limiter.process(L, R, thresh, clip, m == 1.0f);
     // The dry signal is the undelayed input.
     L = (1.0f - m) * L + m * dryL;

@@ -75,7 +75,7 @@ private:
     float rate = 44100.0f;
     dsp::LookaheadLimiter limiter;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, clipLevel, threshold, release;
+    fx::LawCache release;
 };
 
 } // namespace ceiling

@@ -95,7 +95,6 @@ private:
     float rate = 44100.0f;
     dsp::ThreeBandCrossover crossover;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace deckbank

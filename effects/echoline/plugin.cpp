@@ -145,8 +145,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     lineL.feedback = lawValue(kLFBack);
     lineR.feedback = link ? lineL.feedback : lawValue(kRFBack);
 
-    const float hp = smoothers.process(kSmoothLowCut, cutoffNorm(lawValue(kCutHP), rate));
-    const float lp = smoothers.process(kSmoothHighCut, cutoffNorm(lawValue(kCutLP), rate));
+    const auto norm = [this](float v) { return cutoffNorm(v, rate); };
+    const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);
+    const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
 
     // The filters sit outside the loop: the lines recirculate their plain output.
     const float yL = lineL.process(dryL);
@@ -165,11 +166,11 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float wL = lowPassL.process(highPassL.process(yL));
     const float wR = lowPassR.process(highPassR.process(yR));
 
-    const float w = smoothers.process(kSmoothWidth, lawValue(kWidth) * 0.5f);
+    const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v * 0.5f; });
     const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
     const float wetR = (0.5f + w) * wR + (0.5f - w) * wL;
 
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v; });
     const float dryGain = mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); });
     const float wetGain = mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); });
     *left = dryGain * dryL + wetGain * wetL;

@@ -53,8 +53,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
 
-    const float delay = lawValue(kDelay);
-    float dms = smoothers.process(kSmoothDelay, delay * delay * 49.0f + 1.0f);
+    float dms = smoothers.follow(kSmoothDelay, *this, kDelay, [](float v) { return v * v * 49.0f + 1.0f; });
     if (dms > kMaxDelayMs)
         dms = kMaxDelayMs;
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
@@ -65,8 +64,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
     rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
 
-    leftLine.range = rightLine.range = smoothers.process(kSmoothRange, lawValue(kRange));
-    const float dp = smoothers.process(kSmoothDepth, lawValue(kDepth));
+    leftLine.range = rightLine.range =
+        smoothers.follow(kSmoothRange, *this, kRange, [](float v) { return v; });
+    const float dp = smoothers.follow(kSmoothDepth, *this, kDepth, [](float v) { return v; });
 
     const float yl = leftLine.process(*left);
     const float yr = rightLine.process(*right);

@@ -100,7 +100,7 @@ private:
     dsp::GateEnvelope envelope;
     dsp::SidechainDetector detector;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, trimGain, threshold, floorGain, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace floorlift

@@ -27,6 +27,20 @@ public:
         }
         return result;
     }
+    // The law of parameter `index` of the plug-in, law(lawValue(index)), formed again
+    // only when the stored value changes; a cache serves either this or the call above.
+    //   increment = rateIncrement.of(*this, kRate, [this](float v) { return ...; });
+    template <class Plugin, class Law> float of(const Plugin& plugin, int index, Law&& law)
+    {
+        const float stored = plugin.param(index);
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(stored);
+        if (!valid || bits != key) {
+            key = bits;
+            result = law(plugin.lawValueOf(index, stored));
+            valid = true;
+        }
+        return result;
+    }
     // Laws that depend on something besides the value (the sample rate) are formed
     // again after it changes.
     void forget() { valid = false; }

@@ -25,13 +25,15 @@ struct ParamSmoother {
 
     // New coefficients for the rate; the state restarts and the next step jumps.
     // The time in samples is divided by 1000 rather than multiplied by 0.001f, whose
-    // rounding would move the pole: 44100 Hz gives exactly 1764 samples.
+    // rounding would move the pole: 44100 Hz gives exactly 1764 samples. A law that
+    // follow keeps is formed again (it may depend on the rate).
     void setSampleRate(float sampleRate)
     {
         coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs / 1000.0f));
         coeffComplement = 1.0f - coeff;
         value = 0.0f;
         jump.store(true, std::memory_order_relaxed);
+        lawFrom = kNone;
     }
 
     void requestJump() { jump.store(true, std::memory_order_relaxed); }
@@ -55,14 +57,36 @@ struct ParamSmoother {
         // Denormal guard: a state that has all but died out becomes exactly 0.
         if (std::fabs(value) < 1e-20f)
             value = 0.0f;
-        restingTarget = !jumpNow && std::bit_cast<std::uint32_t>(value) == before ? targetBits : kNotResting;
+        restingTarget = !jumpNow && std::bit_cast<std::uint32_t>(value) == before ? targetBits : kNone;
+        restingInput = kNone;
+        return value;
+    }
+
+    // One step toward law(input), the law formed only when the input's bits change: a
+    // parameter's value as it is stored, whose law (with the sample rate) gives the
+    // target. At rest toward the law of the same input it only answers the value.
+    template <class Law> float follow(float input, Law&& law)
+    {
+        const std::uint32_t inputBits = std::bit_cast<std::uint32_t>(input);
+        if (inputBits == restingInput && !jump.load(std::memory_order_relaxed)) [[likely]]
+            return value;
+        if (inputBits != lawFrom) {
+            lawTarget = law(input);
+            lawFrom = inputBits;
+        }
+        process(lawTarget);
+        restingInput = restingTarget != kNone ? inputBits : kNone;
         return value;
     }
 
 private:
-    // No float has these bits; a jump (or a new rate, which also jumps) always steps.
-    static constexpr std::uint64_t kNotResting = std::uint64_t{1} << 32;
-    std::uint64_t restingTarget = kNotResting; // the target whose step leaves the value as it is
+    // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
+    // which also jumps) always steps.
+    static constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
+    std::uint64_t restingTarget = kNone; // the target whose step leaves the value as it is
+    std::uint64_t restingInput = kNone;  // the input of follow whose law is that target
+    std::uint64_t lawFrom = kNone;       // the input whose law lawTarget holds
+    float lawTarget = 0.0f;
 };
 
 // The bypass crossfade, the last step of every effect's processSample before the
@@ -72,7 +96,15 @@ private:
 inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryLeft, float dryRight,
                             float* left, float* right)
 {
-    const float m = bypass.process(bypassValue != 0.0f ? 1.0f : 0.0f);
+    const float m = bypass.follow(bypassValue, [](float v) { return v != 0.0f ? 1.0f : 0.0f; });
+    if (std::bit_cast<std::uint32_t>(m) == 0) {
+        // Off and settled at +0: (1 - 0) * wet is wet (the addition quiets a signalling
+        // NaN as the product would), and 0 * dry still brings a NaN, an infinity's NaN
+        // and the sign of a zero in as the full mix does.
+        *left = *left + 0.0f * dryLeft;
+        *right = *right + 0.0f * dryRight;
+        return;
+    }
     *left = (1.0f - m) * *left + m * dryLeft;
     *right = (1.0f - m) * *right + m * dryRight;
 }
@@ -94,6 +126,14 @@ template <std::size_t N> struct SmootherBank {
     ParamSmoother& operator[](std::size_t i) { return smoothers[i]; }
     const ParamSmoother& operator[](std::size_t i) const { return smoothers[i]; }
     float process(std::size_t i, float target) { return smoothers[i].process(target); }
+    // Smoother i toward law(lawValue) of parameter `index` of the plug-in, the law formed
+    // again only when the parameter's value changes (or the rate):
+    //   const float mix = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v * v; });
+    template <class Plugin, class Law> float follow(std::size_t i, const Plugin& plugin, int index, Law&& law)
+    {
+        return smoothers[i].follow(plugin.param(index),
+                                   [&](float value) { return law(plugin.lawValueOf(index, value)); });
+    }
 
     // Every smoother restarts at the rate and takes its next target at once.
     void setSampleRate(float sampleRate)

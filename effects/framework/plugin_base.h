@@ -123,7 +123,9 @@ public:
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
     // A law's input (lawInput): the value limited to 0..1, the table's default when
     // it is not finite. The stored value stays as it came; texts show this one.
-    float lawValue(int index) const { return lawInput(param(index), paramInfo(index).defaultValue); }
+    float lawValue(int index) const { return lawValueOf(index, param(index)); }
+    // The same of a value of the parameter read before.
+    float lawValueOf(int index, float v) const { return lawInput(v, paramInfo(index).defaultValue); }
     // A switch is on above 0 (the bypass crossfade alone counts any other value than 0).
     bool isOn(int index) const { return param(index) > 0.0f; }
 

@@ -54,8 +54,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
 
-    const float delay = lawValue(kDelay);
-    float dms = smoothers.process(kSmoothDelay, delay * delay * 9.9f + 0.1f);
+    float dms = smoothers.follow(kSmoothDelay, *this, kDelay, [](float v) { return v * v * 9.9f + 0.1f; });
     if (dms > kMaxDelayMs)
         dms = kMaxDelayMs;
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
@@ -66,9 +65,11 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
     rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
 
-    leftLine.range = rightLine.range = smoothers.process(kSmoothRange, lawValue(kRange));
-    leftLine.feedback = rightLine.feedback = smoothers.process(kSmoothFeedback, lawValue(kFeedback)) * 0.99f;
-    const float dp = smoothers.process(kSmoothDepth, lawValue(kDepth));
+    const auto same = [](float v) { return v; };
+    leftLine.range = rightLine.range = smoothers.follow(kSmoothRange, *this, kRange, same);
+    leftLine.feedback = rightLine.feedback =
+        smoothers.follow(kSmoothFeedback, *this, kFeedback, same) * 0.99f;
+    const float dp = smoothers.follow(kSmoothDepth, *this, kDepth, same);
 
     const float yl = leftLine.process(*left);
     const float yr = rightLine.process(*right);

@@ -99,7 +99,7 @@ private:
     dsp::GateEnvelope envelope;
     dsp::SidechainDetector detector;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, trimGain, threshold, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace portcullis

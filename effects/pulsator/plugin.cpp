@@ -60,7 +60,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // rounded off. While the cosine plays, the wave smoother keeps its state.
     if (shape != dsp::LfoShape::Cosine)
         h = smoothers.process(kSmoothWave, h);
-    const float d = smoothers.process(kSmoothDepth, (lawValue(kDepth) - 0.5f) * 2.0f);
+    const float d = smoothers.follow(kSmoothDepth, *this, kDepth, [](float v) { return (v - 0.5f) * 2.0f; });
     // A positive depth dips where the wave is low, a negative one where it is high.
     const float gain = d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
     *left = gain * *left;

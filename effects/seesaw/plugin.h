@@ -61,7 +61,6 @@ private:
     float rate = 44100.0f;
     TiltFilter tiltL, tiltR;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace seesaw

@@ -99,7 +99,7 @@ private:
     dsp::ThreeBandCrossover crossover;
     dsp::CompressorGain compressor;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, slope, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace sibilo

@@ -85,7 +85,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const int sections = fourWayStep(lawValue(kSlope)) + 1;
     // Below 40 kHz the top of the range passes half the sample rate; the frequency
     // term keeps the sections just below it.
-    const float fNorm = smoothers.process(kSmoothCut, cutoffHz(lawValue(kCut)) / (rate * 0.5f));
+    const float fNorm =
+        smoothers.follow(kSmoothCut, *this, kCut, [this](float v) { return cutoffHz(v) / (rate * 0.5f); });
     LazyFrequencyTerm K(fNorm);
     constexpr float kDamping = dsp::kButterworthDamping;
 

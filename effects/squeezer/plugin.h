@@ -116,7 +116,7 @@ private:
     dsp::CompressorGain compressor;
     dsp::SidechainDetector detector;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, trimGain, slope, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace squeezer

@@ -177,7 +177,7 @@ private:
     void outputStage(float& L, float& R);
 
     dsp::LookaheadLimiter limiter;
-    fx::LawCache limitThreshold, clipLevel, limitRelease;
+    fx::LawCache limitRelease;
 };
 
 } // namespace stripline

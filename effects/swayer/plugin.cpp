@@ -43,7 +43,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float theta = sweep.next() * 1.5707964f;
     const float a = fpm::cos(theta) * *left;
     const float b = fpm::sin(theta) * *right;
-    const float w = smoothers.process(kSmoothWidth, lawValue(kWidth) - 0.5f);
+    const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v - 0.5f; });
     *left = (0.5f + w) * a + (0.5f - w) * b;
     *right = (0.5f + w) * b + (0.5f - w) * a;
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);

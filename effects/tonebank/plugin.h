@@ -125,7 +125,6 @@ private:
     Channel left;
     Channel right;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace tonebank

@@ -49,14 +49,13 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 {
     const float dryL = *left, dryR = *right;
     const Function function = functionOf(lawValue(kFunction));
-    const float v = lawValue(kFreq);
-    const float hz = smoothers.process(kSmoothFreq, v * v * v * 19980.0f + 20.0f);
+    const float hz =
+        smoothers.follow(kSmoothFreq, *this, kFreq, [](float v) { return v * v * v * 19980.0f + 20.0f; });
     // Past the sample rate a step would exceed a whole turn, which the oscillator wraps
     // only once; a step of whole turns less is the same sine.
     tone.increment = std::fmod(dsp::lfoIncrement(hz, getSampleRate()), dsp::kTwoPi);
     const float s = function == Function::sine ? tone.next() : noise.next(function == Function::pink);
-    const float level = lawValue(kLevel);
-    const float g = smoothers.process(kSmoothLevel, level * level);
+    const float g = smoothers.follow(kSmoothLevel, *this, kLevel, [](float v) { return v * v; });
     // One mono signal on both channels.
     *left = s * g + *left;
     *right = s * g + *right;

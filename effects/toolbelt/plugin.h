@@ -103,7 +103,6 @@ private:
     void updatePanGains(float p, PanLaw law);
 
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache trimGain;
     float panPosition = 0.5f;
     PanLaw panLaw = PanLaw::inactive;
     bool panValid = false;

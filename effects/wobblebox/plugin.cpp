@@ -79,7 +79,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     m = m > 0.0f ? m : 0.0f;
     m = m < 0.5f ? m : 0.5f;
 
-    const float res = smoothers.process(kSmoothRes, lawValue(kRes));
+    const float res = smoothers.follow(kSmoothRes, *this, kRes, [](float v) { return v; });
     const float mc = smoothers.process(kSmoothCutoff, m);
     // tan(pi*mc), held below its pole at half the sample rate; formed again only when
     // the smoothed cutoff moves.

@@ -170,5 +170,72 @@ TEST(SmootherBank, ValuesAtRestAreTheStepsBitForBit)
     }
 }
 
+// follow forms a parameter's law only when the stored value changes (and after a new
+// rate) and steps as the smoother would toward law(lawValue); LawCache::of likewise
+// without the smoother.
+TEST_F(Kit, FollowAndOfFormTheLawOnlyWhenTheStoredValueChanges)
+{
+    const auto law = [](float v) { return v * v * 3.0f + 0.25f; };
+    int formed = 0;
+    const auto counted = [&](float v) {
+        ++formed;
+        return law(v);
+    };
+    fx::SmootherBank<2> followed, stepped;
+    // Held values, a return to an earlier one, both zeros, out of range, a NaN held.
+    const float stored[] = {0.3f, 0.3f, 0.7f, 0.3f, 0.0f, -0.0f, 7.0f, kNaN, kNaN, 0.7f};
+    const int formedAfter[] = {1, 1, 2, 3, 4, 5, 6, 7, 7, 8};
+    for (std::size_t i = 0; i < std::size(stored); ++i) {
+        plugin->setParameter(fxtest::kGain, stored[i]);
+        for (int frame = 0; frame < 3000; ++frame) { // long enough to come to rest
+            const float want = stepped.process(1, law(plugin->lawValue(fxtest::kGain)));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(followed.follow(1, *plugin, fxtest::kGain, counted)),
+                      std::bit_cast<std::uint32_t>(want))
+                << stored[i] << ", frame " << frame;
+        }
+        EXPECT_EQ(formed, formedAfter[i]) << stored[i];
+    }
+    followed.setSampleRate(48000.0f);
+    followed.follow(1, *plugin, fxtest::kGain, counted);
+    EXPECT_EQ(formed, 9) << "a new rate forms it again";
+
+    formed = 0;
+    fx::LawCache cache;
+    for (const float value : {0.3f, 0.3f, -0.0f, 0.0f, 0.0f}) {
+        plugin->setParameter(fxtest::kGain, value);
+        EXPECT_EQ(cache.of(*plugin, fxtest::kGain, counted), law(value));
+    }
+    EXPECT_EQ(formed, 3);
+    cache.forget();
+    cache.of(*plugin, fxtest::kGain, counted);
+    EXPECT_EQ(formed, 4) << "forget forms it again";
+}
+
+// Settled off, the crossfade gives the full mix's bits: (1 - 0) * wet + 0 * dry, with
+// signed zeros, infinities and quiet and signalling NaNs on either side. (Where two NaNs
+// meet, which comes out is the compiler's choice of operand order: only NaN-ness counts.)
+TEST(SmootherBank, SettledOffCrossfadeGivesTheFullMixBitForBit)
+{
+    const float sNaN = std::numeric_limits<float>::signaling_NaN();
+    const float values[] = {0.5f, -0.25f, 0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN, sNaN, 1e-40f};
+    fx::SmootherBank<1> bank;
+    for (int i = 0; i < 3; ++i)
+        bank.crossfadeBypass(0.0f, 0.0f, 0.0f, &bank[0].value, &bank[0].value); // to rest at +0
+    volatile float zero = 0.0f; // the full mix, computed at run time
+    for (const float wet : values) {
+        for (const float dry : values) {
+            float left = wet, right = wet;
+            bank.crossfadeBypass(0.0f, dry, dry, &left, &right);
+            const float full = (1.0f - zero) * wet + zero * dry;
+            if (std::isnan(wet) && std::isnan(zero * dry))
+                EXPECT_TRUE(std::isnan(left)) << "wet " << wet << ", dry " << dry;
+            else
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(full))
+                    << "wet " << wet << ", dry " << dry;
+        }
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(bank[0].value), 0u);
+}
+
 } // namespace
 } // namespace fxtests

@@ -111,6 +111,22 @@ TEST(FeedbackDelayLine, LengthChangesEmptyTheLineAndEqualLengthsKeepIt)
     EXPECT_EQ(shortest.process(0.0f), 0.0f);
 }
 
+// The time the length was last set from sets nothing new, but a length set since by
+// setLength or a rebuilt line takes that time again.
+TEST(FeedbackDelayLine, RepeatedTimesKeepTheLengthAndOtherLengthsBetweenAreUndone)
+{
+    FeedbackDelayLine line = makeLine();
+    line.setLengthMs(10.0f); // 441
+    line.setLength(100);
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441) << "after setLength";
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441);
+    line.init(44100.0f, 100.0f);
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441) << "after init";
+}
+
 TEST(FeedbackDelayLine, LengthRequestsOutsideTheLineAreHeldWithinIt)
 {
     const int32_t capacity = makeLine().capacity; // 4410

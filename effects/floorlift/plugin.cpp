@@ -48,10 +48,12 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     float L = dryL * gIn;
     float R = dryR * gIn;
 
-    // The main signal enters the detector after the input gain, the sidechain without it.
+    // The main signal enters the detector after the input gain, the sidechain without it;
+    // the low cut is read when the detector's sections refresh, the only time it counts.
     const float gTrim = smoothers.follow(kSmoothTrim, *this, kTrim, dsp::knobGain);
-    const float level =
-        detector.process(L, R, *aux1, *aux2, isOn(kExternal), gTrim, dsp::lowCutHz(lawValue(kLowCut)), rate);
+    const float level = detector.process(
+        L, R, *aux1, *aux2, isOn(kExternal), gTrim, [this] { return dsp::lowCutHz(lawValue(kLowCut)); },
+        rate);
     const bool listen = isOn(kListen);
     meters.raisePeak(kMeterInLeft, listen ? detector.left : L);
     meters.raisePeak(kMeterInRight, listen ? detector.right : R);

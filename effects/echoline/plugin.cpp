@@ -135,15 +135,21 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool link = isOn(kLink);
     const bool sync = isOn(kSync);
 
-    // The host's tempo matters only to synced times.
+    // The host's tempo matters only to synced times; a free time is formed again only
+    // when its knob moves.
     const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float timeL = dsp::syncedDelayTime(lawValue(kLTime), sync, tempo);
-    const float timeR = dsp::syncedDelayTime(lawValue(kRTime), sync, tempo);
+    const auto time = [&](fx::LawCache& freeTime, int index) {
+        return sync ? dsp::syncedDelayTime(lawValue(index), true, tempo)
+                    : freeTime.of(*this, index, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
+    };
+    const float timeL = time(freeTimeL, kLTime);
+    const float timeR = time(freeTimeR, kRTime);
     // A change of length empties the line; a knob moved by less than a sample does not.
     lineL.setLengthMs(timeL);
     lineR.setLengthMs(link ? timeL : timeR);
-    lineL.feedback = lawValue(kLFBack);
-    lineR.feedback = link ? lineL.feedback : lawValue(kRFBack);
+    const auto same = [](float v) { return v; };
+    lineL.feedback = feedbackL.of(*this, kLFBack, same);
+    lineR.feedback = link ? lineL.feedback : feedbackR.of(*this, kRFBack, same);
 
     const auto norm = [this](float v) { return cutoffNorm(v, rate); };
     const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);

@@ -136,8 +136,9 @@ private:
     dsp::BiquadHighPass highPassL, highPassR;
     dsp::BiquadLowPass lowPassL, lowPassR;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    // The mix's cosine and sine, formed again only while the mix moves.
-    fx::LawCache mixCos, mixSin;
+    // The mix's cosine and sine, formed again only while the mix moves; the free times
+    // and the feedbacks by their knobs.
+    fx::LawCache mixCos, mixSin, freeTimeL, freeTimeR, feedbackL, feedbackR;
 };
 
 } // namespace echoline

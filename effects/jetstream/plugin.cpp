@@ -23,6 +23,8 @@ void Plugin::setSampleRate(float sampleRate)
     leftLine.init(sampleRate, kMaxDelayMs);
     rightLine.init(sampleRate, kMaxDelayMs);
     smoothers.setSampleRate(sampleRate);
+    leftStep.forget();
+    rightStep.forget();
 }
 
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
@@ -60,10 +62,17 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
     rightLine.baseDelay = dms * 0.001f * rightLine.sampleRate;
 
+    // A free rate is formed again only when its knob moves, the increments only when
+    // the smoothed rate does.
     const float rateHz =
-        smoothers.process(kSmoothRate, dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), sync, t));
-    leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
-    rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
+        smoothers.process(kSmoothRate, sync ? dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), true, t)
+                                            : freeRate.of(*this, kRate, [](float v) {
+                                                  return dsp::syncedLfoRate<dsp::kFlangerRate>(v, false, {});
+                                              }));
+    leftLine.lfo.increment =
+        leftStep(rateHz, [this](float r) { return dsp::lfoIncrement(r * 0.707f, leftLine.lfoSampleRate); });
+    rightLine.lfo.increment =
+        rightStep(rateHz, [this](float r) { return dsp::lfoIncrement(r, rightLine.lfoSampleRate); });
 
     const auto same = [](float v) { return v; };
     leftLine.range = rightLine.range = smoothers.follow(kSmoothRange, *this, kRange, same);

@@ -51,9 +51,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // The host's tempo matters only to a synced rate.
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const dsp::LfoShape shape = shapeOf(lawValue(kShape));
-    const float rateHz = dsp::syncedLfoRate<dsp::kTremoloRate>(lawValue(kRate), sync, t);
-    wave.increment = dsp::lfoIncrement(rateHz, getSampleRate());
+    const auto shape = static_cast<dsp::LfoShape>(
+        waveShape.of(*this, kShape, [](float v) { return static_cast<float>(shapeOf(v)); }));
+    wave.increment = lfoStep(*this, kRate, sync, t, getSampleRate());
     wave.shape = shape;
     float h = wave.next();
     // The cosine is smooth already; the edges of the square and the ramp's jump are

@@ -7,6 +7,7 @@
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 
@@ -74,6 +75,8 @@ public:
 
 private:
     dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kTremoloRate> lfoStep;
+    fx::LawCache waveShape; // the Shape step
     enum Smoother { kSmoothBypass, kSmoothDepth, kSmoothWave, kNumSmoothers };
 
     dsp::Lfo wave; // unipolar 0..1

@@ -7,6 +7,7 @@
 #include "effects/dsp/biquad.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 
@@ -79,6 +80,7 @@ private:
     Cascade<dsp::BandSplit> bandPass;
     Cascade<BandStopSection> bandStop;
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache modeStep, slopeStep; // the steps of Mode and Slope
 };
 
 } // namespace sieve

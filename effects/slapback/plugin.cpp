@@ -57,7 +57,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
     // Both lines always have the one length; a change empties them.
     const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float timeMs = dsp::syncedDelayTime(lawValue(kTime), sync, tempo);
+    const float timeMs =
+        sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
+             : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
     lineA.setLengthMs(timeMs);
     lineB.setLengthMs(timeMs);
 

@@ -92,6 +92,7 @@ private:
     dsp::BiquadLowPass lowPassA, lowPassB;
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache mixCos, mixSin;
+    fx::LawCache freeTime; // the time while not synced, by its knob
 };
 
 } // namespace slapback

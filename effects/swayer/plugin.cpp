@@ -38,8 +38,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // The host's tempo matters only to a synced rate.
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float rateHz = dsp::syncedLfoRate<dsp::kAutoPanRate>(lawValue(kRate), sync, t);
-    sweep.increment = dsp::lfoIncrement(rateHz, getSampleRate());
+    sweep.increment = lfoStep(*this, kRate, sync, t, getSampleRate());
     const float theta = sweep.next() * 1.5707964f;
     const float a = fpm::cos(theta) * *left;
     const float b = fpm::sin(theta) * *right;

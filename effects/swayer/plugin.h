@@ -62,6 +62,7 @@ public:
 
 private:
     dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kAutoPanRate> lfoStep;
     enum Smoother { kSmoothBypass, kSmoothWidth, kNumSmoothers };
 
     dsp::Lfo sweep; // unipolar sine, 0..1 for the angle 0..pi/2

@@ -20,12 +20,16 @@ float squareLawHz(float v, float spanHz, float lowHz)
     return v * v * spanHz + lowHz;
 }
 
-// One band on both channels. A band whose gain is exactly flat is not called at all,
-// so its histories and refresh counter stand still until it is turned again.
-template <class Band> void runBand(Band& l, Band& r, float& L, float& R, float fNorm, float q, float gain)
+// One band on both channels, its q (the law value of parameter qParam) read only when
+// it runs. A band whose gain is exactly flat is not called at all, so its histories
+// and refresh counter stand still until it is turned again.
+template <class Band>
+void runBand(Band& l, Band& r, float& L, float& R, float fNorm, const fx::PluginBase& plugin, int qParam,
+             float gain)
 {
     if (gain == 0.5f)
         return;
+    const float q = plugin.lawValue(qParam);
     L = l.process(L, fNorm, q, gain);
     R = r.process(R, fNorm, q, gain);
 }
@@ -65,21 +69,21 @@ void Plugin::processSample(float* leftSample, float* rightSample, float* aux1, f
     });
     const float lfGain = smoothers.follow(kSmoothLfGain, *this, kLfGain, same);
     if (isOn(kLfPeakOn))
-        runBand(left.lfBell, right.lfBell, L, R, lfNorm, lawValue(kLfQ), lfGain);
+        runBand(left.lfBell, right.lfBell, L, R, lfNorm, *this, kLfQ, lfGain);
     else
-        runBand(left.lfShelf, right.lfShelf, L, R, lfNorm, lawValue(kLfQ), lfGain);
+        runBand(left.lfShelf, right.lfShelf, L, R, lfNorm, *this, kLfQ, lfGain);
 
     const float lmfNorm = smoothers.follow(kSmoothLmfFreq, *this, kLmfFreq, [nyquist](float v) {
         return squareLawHz(v, 1850.0f, 150.0f) / nyquist;
     });
     const float lmfGain = smoothers.follow(kSmoothLmfGain, *this, kLmfGain, same);
-    runBand(left.lmf, right.lmf, L, R, lmfNorm, lawValue(kLmfQ), lmfGain);
+    runBand(left.lmf, right.lmf, L, R, lmfNorm, *this, kLmfQ, lmfGain);
 
     const float hmfNorm = smoothers.follow(kSmoothHmfFreq, *this, kHmfFreq, [nyquist](float v) {
         return squareLawHz(v, 7600.0f, 400.0f) / nyquist;
     });
     const float hmfGain = smoothers.follow(kSmoothHmfGain, *this, kHmfGain, same);
-    runBand(left.hmf, right.hmf, L, R, hmfNorm, lawValue(kHmfQ), hmfGain);
+    runBand(left.hmf, right.hmf, L, R, hmfNorm, *this, kHmfQ, hmfGain);
 
     // At rates of 40 kHz and below the top of this range reaches half the sample rate;
     // the bands' frequency term keeps it just below (dsp::frequencyTerm).
@@ -88,9 +92,9 @@ void Plugin::processSample(float* leftSample, float* rightSample, float* aux1, f
     });
     const float hfGain = smoothers.follow(kSmoothHfGain, *this, kHfGain, same);
     if (isOn(kHfPeakOn))
-        runBand(left.hfBell, right.hfBell, L, R, hfNorm, lawValue(kHfQ), hfGain);
+        runBand(left.hfBell, right.hfBell, L, R, hfNorm, *this, kHfQ, hfGain);
     else
-        runBand(left.hfShelf, right.hfShelf, L, R, hfNorm, lawValue(kHfQ), hfGain);
+        runBand(left.hfShelf, right.hfShelf, L, R, hfNorm, *this, kHfQ, hfGain);
 
     *leftSample = L;
     *rightSample = R;

@@ -5,6 +5,7 @@
 #include "effects/dsp/lfo.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 #include "noise_source.h"
@@ -65,6 +66,8 @@ private:
     NoiseSource noise;
     dsp::Lfo tone; // bipolar sine at audio rate
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache toneStep; // the sine's increment, by the smoothed frequency
+    fx::LawCache source;   // the Function step
 };
 
 } // namespace tonesource

@@ -65,9 +65,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // The host's tempo matters only to a synced rate.
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float lfoRate = dsp::syncedLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), sync, t);
-    lfo.increment = dsp::lfoIncrement(lfoRate, lfoSampleRate);
-    lfo.shape = lfoShape(lawValue(kShape));
+    lfo.increment = lfoStep(*this, kRate, sync, t, lfoSampleRate);
+    lfo.shape = static_cast<dsp::LfoShape>(
+        lfoShapeStep.of(*this, kShape, [](float v) { return static_cast<float>(lfoShape(v)); }));
     const float h = lfo.next();
 
     // Positive depth pulls the cutoff down while the LFO is low, negative depth while

@@ -80,6 +80,7 @@ public:
 
 private:
     dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kAutoFilterRate> lfoStep;
     LadderLowPass filter;
     dsp::Lfo lfo{.shape = dsp::LfoShape::Sine, .bipolar = false};
     float lfoSampleRate = 44100.0f;
@@ -87,6 +88,7 @@ private:
     // The cutoff smoother glides the normalised cutoff fc/fs, not the knob.
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache cutoffTerm;
+    fx::LawCache lfoShapeStep; // the Shape step
 };
 
 } // namespace wobblebox

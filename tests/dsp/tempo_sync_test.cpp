@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +82,28 @@ TEST(TempoInfo, CallTempoAsksOncePerProcessCall)
     EXPECT_EQ(readsAsking(2, 140.0, 3), std::pair(std::size_t{2}, 140.0f));
     EXPECT_EQ(readsAsking(0, 150.0, 3), std::pair(std::size_t{6}, 150.0f)) << "no call runs";
     EXPECT_EQ(readsAsking(2, 160.0, 1), std::pair(std::size_t{2}, 160.0f)) << "asked outside since";
+}
+
+// LfoStep gives lfoIncrement(syncedLfoRate(...)) of the knob's law value, free or synced,
+// at whatever rate it is asked with.
+TEST(TempoInfo, LfoStepIsTheIncrementOfTheSyncedRateLaw)
+{
+    struct Knob {
+        float stored = 0.3f;
+        float param(int) const { return stored; }
+        float lawValueOf(int, float v) const { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.5f; }
+        float lawValue(int i) const { return lawValueOf(i, stored); }
+    } knob;
+    LfoStep<kTremoloRate> step;
+    const TempoInfo t{93.0f, 8};
+    for (const float stored : {0.3f, 0.3f, 0.8f, -1.0f, std::nanf("")}) {
+        knob.stored = stored;
+        for (const bool sync : {false, true})
+            for (const float rate : {44100.0f, 96000.0f, 44100.0f})
+                EXPECT_EQ(step(knob, 0, sync, t, rate),
+                          lfoIncrement(syncedLfoRate<kTremoloRate>(knob.lawValue(0), sync, t), rate))
+                    << stored << (sync ? " synced at " : " free at ") << rate;
+    }
 }
 
 TEST(TempoInfo, ValuesThatCarryNoTempoReadAsTheDefaults)

@@ -58,8 +58,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
         smoothers[kSmoothBypass].follow(param(kBypass), [](float v) { return v != 0.0f ? 1.0f : 0.0f; });
     const float gain = limiter.process(L, R, thresh, clip, m == 1.0f);
     // The dry signal is the undelayed input.
-    L = (1.0f - m) * L + m * dryL;
-    R = (1.0f - m) * R + m * dryR;
+    fx::mixBypass(m, dryL, dryR, &L, &R);
 
     meters.lowerGain(kMeterGain, gain);
     meters.raisePeak(kMeterOutLeft, L);

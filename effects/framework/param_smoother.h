@@ -89,14 +89,10 @@ private:
     float lawTarget = 0.0f;
 };
 
-// The bypass crossfade, the last step of every effect's processSample before the
-// framework's hard clip: the wet signal in left/right is mixed with the dry samples
-// (as they entered processSample) by the smoothed switch. Any bypass value other
-// than 0, NaN included, counts as on.
-inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryLeft, float dryRight,
-                            float* left, float* right)
+// The bypass crossfade's mix: the wet signal in left/right mixed with the dry samples
+// by the dry share m, (1 - m) * wet + m * dry.
+inline void mixBypass(float m, float dryLeft, float dryRight, float* left, float* right)
 {
-    const float m = bypass.follow(bypassValue, [](float v) { return v != 0.0f ? 1.0f : 0.0f; });
     if (std::bit_cast<std::uint32_t>(m) == 0) {
         // Off and settled at +0: (1 - 0) * wet is wet (the addition quiets a signalling
         // NaN as the product would), and 0 * dry still brings a NaN, an infinity's NaN
@@ -107,6 +103,17 @@ inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryL
     }
     *left = (1.0f - m) * *left + m * dryLeft;
     *right = (1.0f - m) * *right + m * dryRight;
+}
+
+// The bypass crossfade, the last step of every effect's processSample before the
+// framework's hard clip: the wet signal in left/right is mixed with the dry samples
+// (as they entered processSample) by the smoothed switch. Any bypass value other
+// than 0, NaN included, counts as on.
+inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryLeft, float dryRight,
+                            float* left, float* right)
+{
+    mixBypass(bypass.follow(bypassValue, [](float v) { return v != 0.0f ? 1.0f : 0.0f; }), dryLeft, dryRight,
+              left, right);
 }
 
 // Every smoother of an effect, the bypass's first, indexed by the effect's own enum:

@@ -15,7 +15,7 @@ namespace fx {
 
 // Held by value in the effect, one per smoothed parameter plus one for the bypass.
 // Only the audio thread steps it; applyAllParameters may ask it to jump from the
-// user-interface thread, hence the atomic flag.
+// user-interface thread, hence the atomic flag (and the atomic resting input below).
 struct ParamSmoother {
     float timeMs = 40.0f;
     float value = 0.0f;
@@ -32,11 +32,16 @@ struct ParamSmoother {
         coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs / 1000.0f));
         coeffComplement = 1.0f - coeff;
         value = 0.0f;
-        jump.store(true, std::memory_order_relaxed);
         lawFrom = kNone;
+        requestJump();
     }
 
-    void requestJump() { jump.store(true, std::memory_order_relaxed); }
+    // The flag first, then no input rests any more: follow then steps and sees it.
+    void requestJump()
+    {
+        jump.store(true);
+        restingInput.store(kNone);
+    }
 
     float process(float target)
     {
@@ -58,24 +63,32 @@ struct ParamSmoother {
         if (std::fabs(value) < 1e-20f)
             value = 0.0f;
         restingTarget = !jumpNow && std::bit_cast<std::uint32_t>(value) == before ? targetBits : kNone;
-        restingInput = kNone;
+        restingInput.store(kNone, std::memory_order_relaxed);
         return value;
     }
 
     // One step toward law(input), the law formed only when the input's bits change: a
     // parameter's value as it is stored, whose law (with the sample rate) gives the
-    // target. At rest toward the law of the same input it only answers the value.
+    // target. At rest toward the law of the same input it only answers the value: a
+    // jump request takes the rest away, so the flag need not be read here.
     template <class Law> float follow(float input, Law&& law)
     {
         const std::uint32_t inputBits = std::bit_cast<std::uint32_t>(input);
-        if (inputBits == restingInput && !jump.load(std::memory_order_relaxed)) [[likely]]
+        if (inputBits == restingInput.load(std::memory_order_relaxed)) [[likely]]
             return value;
         if (inputBits != lawFrom) {
             lawTarget = law(input);
             lawFrom = inputBits;
         }
         process(lawTarget);
-        restingInput = restingTarget != kNone ? inputBits : kNone;
+        if (restingTarget != kNone) {
+            // Coming to rest. A jump requested meanwhile may have taken the rest away
+            // before this store: read the flag after it (both in one order with the
+            // request's two stores) and take the rest away again if it is set.
+            restingInput.store(inputBits);
+            if (jump.load())
+                restingInput.store(kNone);
+        }
         return value;
     }
 
@@ -83,9 +96,9 @@ private:
     // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
     // which also jumps) always steps.
     static constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
-    std::uint64_t restingTarget = kNone; // the target whose step leaves the value as it is
-    std::uint64_t restingInput = kNone;  // the input of follow whose law is that target
-    std::uint64_t lawFrom = kNone;       // the input whose law lawTarget holds
+    std::uint64_t restingTarget = kNone;            // the target whose step leaves the value as it is
+    std::atomic<std::uint64_t> restingInput{kNone}; // the input of follow whose law is that target
+    std::uint64_t lawFrom = kNone;                  // the input whose law lawTarget holds
     float lawTarget = 0.0f;
 };
 

@@ -199,6 +199,24 @@ TEST_F(Kit, FollowAndOfFormTheLawOnlyWhenTheStoredValueChanges)
     followed.follow(1, *plugin, fxtest::kGain, counted);
     EXPECT_EQ(formed, 9) << "a new rate forms it again";
 
+    // A reload reaches a smoother at rest: 0.50891 is not where a glide toward it rests
+    // at 44100 Hz, but where a jump lands.
+    fx::SmootherBank<2> resting;
+    const auto same = [](float v) { return v; };
+    plugin->setParameter(fxtest::kGain, 0.50891f);
+    resting.follow(1, *plugin, fxtest::kGain, same);
+    plugin->setParameter(fxtest::kGain, 0.0f);
+    for (int frame = 0; frame < 5000; ++frame)
+        resting.follow(1, *plugin, fxtest::kGain, same);
+    plugin->setParameter(fxtest::kGain, 0.50891f);
+    for (int frame = 0; frame < 5000; ++frame)
+        resting.follow(1, *plugin, fxtest::kGain, same);
+    const float rest = resting[1].value;
+    EXPECT_EQ(resting.follow(1, *plugin, fxtest::kGain, same), rest);
+    ASSERT_NE(rest, 0.50891f);
+    resting.jumpAllButBypass();
+    EXPECT_EQ(resting.follow(1, *plugin, fxtest::kGain, same), 0.50891f);
+
     formed = 0;
     fx::LawCache cache;
     for (const float value : {0.3f, 0.3f, -0.0f, 0.0f, 0.0f}) {

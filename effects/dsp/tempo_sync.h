@@ -172,6 +172,23 @@ template <const SyncedLaw& Law> float syncedLfoRate(float v, bool sync, TempoInf
     return syncedRate(v, sync, t, Law);
 }
 
+// The rate in Hz of a synced rate law for parameter `index` of the plug-in: while free it
+// is formed again only when the knob moves; synced, at every call (the tempo may move).
+//   const float rateHz = smoothers.process(kSmoothRate, rateLaw(*this, kRate, sync, t));
+template <const SyncedLaw& Law> class LfoRate
+{
+public:
+    template <class Plugin> float operator()(const Plugin& plugin, int index, bool sync, TempoInfo t)
+    {
+        if (sync)
+            return syncedLfoRate<Law>(plugin.lawValue(index), true, t);
+        return freeRate.of(plugin, index, [](float v) { return syncedLfoRate<Law>(v, false, {}); });
+    }
+
+private:
+    fx::LawCache freeRate;
+};
+
 // The phase step of an LFO at a synced rate law, lfoIncrement(syncedLfoRate(v, sync,
 // t), sampleRate), for parameter `index` of the plug-in: while free it is formed again
 // only when the knob or the rate changes; synced, at every call (the tempo may move).

@@ -8,7 +8,6 @@
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
-#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 
@@ -71,8 +70,9 @@ public:
     enum Smoother { kSmoothBypass, kSmoothRate, kSmoothDelay, kSmoothRange, kSmoothDepth, kNumSmoothers };
 
 private:
-    dsp::CallTempo hostTempo;                   // the tempo once per process call
-    fx::LawCache freeRate, leftStep, rightStep; // the free rate, the two LFO increments
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoRate<dsp::kChorusRate> rateLaw;
+    dsp::PairedLfoSteps lineSteps;
     // Their feedback stays 0, as init leaves it.
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;

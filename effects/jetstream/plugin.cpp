@@ -23,8 +23,6 @@ void Plugin::setSampleRate(float sampleRate)
     leftLine.init(sampleRate, kMaxDelayMs);
     rightLine.init(sampleRate, kMaxDelayMs);
     smoothers.setSampleRate(sampleRate);
-    leftStep.forget();
-    rightStep.forget();
 }
 
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
@@ -64,15 +62,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
     // A free rate is formed again only when its knob moves, the increments only when
     // the smoothed rate does.
-    const float rateHz =
-        smoothers.process(kSmoothRate, sync ? dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), true, t)
-                                            : freeRate.of(*this, kRate, [](float v) {
-                                                  return dsp::syncedLfoRate<dsp::kFlangerRate>(v, false, {});
-                                              }));
-    leftLine.lfo.increment =
-        leftStep(rateHz, [this](float r) { return dsp::lfoIncrement(r * 0.707f, leftLine.lfoSampleRate); });
-    rightLine.lfo.increment =
-        rightStep(rateHz, [this](float r) { return dsp::lfoIncrement(r, rightLine.lfoSampleRate); });
+    lineSteps.set(leftLine, rightLine, smoothers.process(kSmoothRate, rateLaw(*this, kRate, sync, t)));
 
     const auto same = [](float v) { return v; };
     leftLine.range = rightLine.range = smoothers.follow(kSmoothRange, *this, kRange, same);

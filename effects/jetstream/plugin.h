@@ -8,7 +8,6 @@
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
-#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
 
@@ -81,8 +80,9 @@ public:
     };
 
 private:
-    dsp::CallTempo hostTempo;                   // the tempo once per process call
-    fx::LawCache freeRate, leftStep, rightStep; // the free rate, the two LFO increments
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoRate<dsp::kFlangerRate> rateLaw;
+    dsp::PairedLfoSteps lineSteps;
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;
     fx::SmootherBank<kNumSmoothers> smoothers;

@@ -17,6 +17,7 @@ namespace {
 
 using dsp::FeedbackDelayLine;
 using dsp::ModulatedDelay;
+using dsp::PairedLfoSteps;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -202,6 +203,23 @@ ModulatedDelay makeDelay(float baseDelay, float range = 0.0f, float feedback = 0
     d.range = range;
     d.feedback = feedback;
     return d;
+}
+
+// The pair's increments: the left at 0.707 of the rate, both at the lines' own rate,
+// formed again when either changes.
+TEST(ModulatedDelay, PairedStepsFollowTheRateAndTheLinesRate)
+{
+    ModulatedDelay left, right;
+    PairedLfoSteps steps;
+    for (const float fs : {44100.0f, 96000.0f}) {
+        left.init(fs, 10.0f);
+        right.init(fs, 10.0f);
+        for (const float rate : {0.5f, 0.5f, 3.0f}) {
+            steps.set(left, right, rate);
+            EXPECT_EQ(left.lfo.increment, dsp::lfoIncrement(rate * 0.707f, fs)) << rate << " at " << fs;
+            EXPECT_EQ(right.lfo.increment, dsp::lfoIncrement(rate, fs)) << rate << " at " << fs;
+        }
+    }
 }
 
 TEST(ModulatedDelay, CapacityIsTwiceTheLongestBaseDelay)

@@ -12,8 +12,8 @@ namespace fx {
 // samples are those of forming the law at every frame. Held by value, one per law,
 // used by the audio thread only:
 //
-//   const float g = smoothers.process(kSmoothGain, gainCache(lawValue(kGain), gainLaw));
 //   attack = attackCache(lawValue(kAttack), [this](float v) { return timeCoefficient(v, rate); });
+//   filter.g = cutoffTerm(smoothedCutoff, [](float f) { return dsp::frequencyTerm(f * 2.0f); });
 class LawCache
 {
 public:

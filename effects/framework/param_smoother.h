@@ -135,7 +135,7 @@ inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryL
 //   fx::SmootherBank<kNumSmoothers> smoothers;
 //   setSampleRate:      smoothers.setSampleRate(sampleRate);
 //   applyAllParameters: smoothers.jumpAllButBypass();
-//   processSample:      g = smoothers.process(kSmoothGain, law(...)); ...
+//   processSample:      g = smoothers.follow(kSmoothGain, *this, kGain, law); ...
 //                       smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
 //   endBlock:           smoothers.restoreNonFinite();
 template <std::size_t N> struct SmootherBank {

@@ -9,10 +9,10 @@
 //                                         "Sieve (*.q14)", 2};
 //   inline constexpr fx::ParamInfo kParams[] = {{kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch}, ...};
 //   static_assert(fx::isValidTable(kInfo, kParams));
-//   class Plugin : public fx::PluginBase  // in plugin.h
-// whose constructor passes kInfo and kParams to PluginBase (fx::MeteredPlugin for an
-// effect with meters), sets forceHardClip or watchTransport where it needs them and
-// ends with
+//   class Plugin final : public fx::Road<Plugin>  // in plugin.h (effects/framework/road.h)
+// whose constructor passes kInfo and kParams to its Road on PluginBase (on
+// fx::MeteredPlugin for an effect with meters), sets forceHardClip or watchTransport
+// where it needs them and ends with
 //   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
 // It overrides setSampleRate (its fx::SmootherBank's too), applyAllParameters (the
 // base's, then jumpAllButBypass), processSample (ending with the bank's

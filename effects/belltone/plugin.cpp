@@ -4,7 +4,7 @@
 
 namespace belltone {
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     carrier.shape = dsp::LfoShape::Sine;
@@ -17,6 +17,7 @@ void Plugin::setSampleRate(float rate)
 {
     fx::PluginBase::setSampleRate(rate);
     smoothers.setSampleRate(rate);
+    carrierStep.forget();
 }
 
 void Plugin::applyAllParameters()
@@ -33,10 +34,10 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float v = lawValue(kRate);
-    carrier.increment = dsp::lfoIncrement(v * v * 1998.0f + 2.0f, getSampleRate());
+    carrier.increment = carrierStep.of(
+        *this, kRate, [this](float v) { return dsp::lfoIncrement(v * v * 1998.0f + 2.0f, getSampleRate()); });
     const float c = carrier.next();
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v; });
     *left = (1.0f - m) * *left + m * (c * *left);
     *right = (1.0f - m) * *right + m * (c * *right);
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);

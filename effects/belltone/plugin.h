@@ -5,8 +5,9 @@
 #include "effects/dsp/lfo.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace belltone {
 
@@ -34,7 +35,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{312, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -52,6 +53,7 @@ private:
 
     dsp::Lfo carrier; // bipolar sine; its increment follows Rate at every frame, at the base's rate
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache carrierStep; // the carrier's increment
 };
 
 } // namespace belltone

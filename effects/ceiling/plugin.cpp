@@ -8,7 +8,7 @@
 namespace ceiling {
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
 {
     // The lookahead (and so the latency a host may read before it sets a rate) and the
     // smoothers start at the base's default rate.
@@ -42,24 +42,23 @@ void Plugin::beginBlock(int sampleFrames)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float g = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), dsp::knobGain));
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, dsp::knobGain);
     float L = dryL * g;
     float R = dryR * g;
     meters.raisePeak(kMeterInLeft, L);
     meters.raisePeak(kMeterInRight, R);
 
-    const float clip = smoothers.process(
-        kSmoothClip, clipLevel(lawValue(kClip), [](float v) { return dsp::dbToLinear(dsp::clipDb(v)); }));
-    const float thresh = smoothers.process(kSmoothThresh, threshold(lawValue(kThresh), [](float v) {
-                                               return dsp::dbToLinear(dsp::thresholdDb(v));
-                                           }));
+    const float clip =
+        smoothers.follow(kSmoothClip, *this, kClip, [](float v) { return dsp::dbToLinear(dsp::clipDb(v)); });
+    const float thresh = smoothers.follow(kSmoothThresh, *this, kThresh,
+                                          [](float v) { return dsp::dbToLinear(dsp::thresholdDb(v)); });
     // The crossfade's share of the dry signal; the limiter stands aside only once the
     // output is all dry, so while the crossfade runs the processed part is still limited.
-    const float m = smoothers.process(kSmoothBypass, param(kBypass) != 0.0f ? 1.0f : 0.0f);
+    const float m =
+        smoothers[kSmoothBypass].follow(param(kBypass), [](float v) { return v != 0.0f ? 1.0f : 0.0f; });
     const float gain = limiter.process(L, R, thresh, clip, m == 1.0f);
     // The dry signal is the undelayed input.
-    L = (1.0f - m) * L + m * dryL;
-    R = (1.0f - m) * R + m * dryR;
+    fx::mixBypass(m, dryL, dryR, &L, &R);
 
     meters.lowerGain(kMeterGain, gain);
     meters.raisePeak(kMeterOutLeft, L);

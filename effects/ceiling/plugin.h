@@ -8,6 +8,7 @@
 #include "effects/framework/law_cache.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
+#include "effects/framework/road.h"
 
 namespace ceiling {
 
@@ -50,7 +51,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{416, 240, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::MeteredPlugin
+class Plugin final : public fx::Road<Plugin, fx::MeteredPlugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -74,7 +75,7 @@ private:
     float rate = 44100.0f;
     dsp::LookaheadLimiter limiter;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, clipLevel, threshold, release;
+    fx::LawCache release;
 };
 
 } // namespace ceiling

@@ -21,7 +21,7 @@ float cubicLawHz(float v, float spanHz, float lowHz)
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));
@@ -47,23 +47,25 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // Either knob may hold the lower crossover; the crossover orders them. Below 36 kHz
     // the top of FreqHi passes half the sample rate, and the crossover's frequency
     // term keeps it just below.
-    const float lo =
-        smoothers.process(kSmoothFreqLo, cubicLawHz(lawValue(kFreqLo), 4950.0f, 50.0f) / nyquist);
-    const float hi =
-        smoothers.process(kSmoothFreqHi, cubicLawHz(lawValue(kFreqHi), 17800.0f, 200.0f) / nyquist);
+    const float lo = smoothers.follow(kSmoothFreqLo, *this, kFreqLo,
+                                      [nyquist](float v) { return cubicLawHz(v, 4950.0f, 50.0f) / nyquist; });
+    const float hi = smoothers.follow(kSmoothFreqHi, *this, kFreqHi, [nyquist](float v) {
+        return cubicLawHz(v, 17800.0f, 200.0f) / nyquist;
+    });
     crossover.setFrequencies(lo, hi);
 
-    const float g = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), gainLaw));
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, gainLaw);
     dsp::CrossoverBands bands;
     bands.lowL = g * dryL;
     bands.lowR = g * dryR;
     crossover.process(bands);
 
+    const auto twice = [](float v) { return v * 2.0f; };
     // The gains glide also while their band is killed, so releasing a kill brings the
     // band back at once at its smoothed gain.
-    float gLo = smoothers.process(kSmoothGainLo, lawValue(kGainLo) * 2.0f);
-    float gMid = smoothers.process(kSmoothGainMid, lawValue(kGainMid) * 2.0f);
-    float gHi = smoothers.process(kSmoothGainHi, lawValue(kGainHi) * 2.0f);
+    float gLo = smoothers.follow(kSmoothGainLo, *this, kGainLo, twice);
+    float gMid = smoothers.follow(kSmoothGainMid, *this, kGainMid, twice);
+    float gHi = smoothers.follow(kSmoothGainHi, *this, kGainHi, twice);
     if (isOn(kKillLo))
         gLo = 0.0f;
     if (isOn(kKillMid))

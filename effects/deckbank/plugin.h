@@ -8,7 +8,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace deckbank {
 
@@ -67,7 +67,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{384, 240, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -95,7 +95,6 @@ private:
     float rate = 44100.0f;
     dsp::ThreeBandCrossover crossover;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace deckbank

@@ -8,6 +8,7 @@ namespace dsp {
 
 void FeedbackDelayLine::init(float rate, float capacityMs)
 {
+    lengthFrom = kNone;
     buffer = std::vector<float>();
     capacity = 0;
     length = 0;
@@ -29,6 +30,7 @@ void FeedbackDelayLine::init(float rate, float capacityMs)
 
 void FeedbackDelayLine::setLength(int32_t n)
 {
+    lengthFrom = kNone;
     const int32_t m = std::clamp(n, int32_t{0}, capacity);
     if (m == length)
         return;
@@ -39,7 +41,7 @@ void FeedbackDelayLine::setLength(int32_t n)
         std::fill_n(buffer.begin(), std::max(length, int32_t{1}), 0.0f);
 }
 
-void FeedbackDelayLine::setLengthMs(float ms)
+void FeedbackDelayLine::setLengthFromMs(float ms)
 {
     const double samples = static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate);
     if (!(samples > 0.0))

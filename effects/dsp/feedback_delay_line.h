@@ -2,6 +2,7 @@
 // read-then-write, recirculating its own output.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,16 @@ struct FeedbackDelayLine {
     // a sample, and a request above the capacity clears the line only once.
     void setLength(int32_t n);
     // setLength(trunc(ms*0.001*sampleRate)), the product in double precision; a NaN or
-    // negative time gives 0 and a time beyond the capacity the capacity.
-    void setLengthMs(float ms);
+    // negative time gives 0 and a time beyond the capacity the capacity. The time the
+    // length was last set from sets nothing new (owners set it at every frame).
+    void setLengthMs(float ms)
+    {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(ms);
+        if (bits == lengthFrom)
+            return;
+        setLengthFromMs(ms);
+        lengthFrom = bits;
+    }
 
     // Returns the sample written `length` calls ago (one call ago for a length of 0 or 1)
     // and writes x plus that sample times feedback.
@@ -62,6 +71,14 @@ struct FeedbackDelayLine {
     // Nothing non-finite can be stored (process stores it as 0), so a line needs no
     // recovery; kept so owners treat every block alike.
     void sanitize() {}
+
+private:
+    void setLengthFromMs(float ms);
+
+    // The bits of the time the current length was set from by setLengthMs; none (no
+    // float has these bits) after init or a setLength of its own.
+    static constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
+    std::uint64_t lengthFrom = kNone;
 };
 
 } // namespace dsp

@@ -5,6 +5,8 @@
 #include "effects/dsp/feedback_delay_line.h"
 #include "effects/dsp/lfo.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +94,32 @@ struct ModulatedDelay {
     // A non-finite LFO phase or read value goes back to its reset value; otherwise no
     // change. The buffer never holds a non-finite value (it is stored as 0).
     void sanitize();
+};
+
+// The LFO increments of the flanger's and the chorus's two lines at one rate, the left
+// line's at 0.707 of it, formed again only when the rate or the lines' rate changes.
+class PairedLfoSteps
+{
+public:
+    void set(ModulatedDelay& left, ModulatedDelay& right, float rateHz)
+    {
+        const std::array<std::uint32_t, 3> key{std::bit_cast<std::uint32_t>(rateHz),
+                                               std::bit_cast<std::uint32_t>(left.lfoSampleRate),
+                                               std::bit_cast<std::uint32_t>(right.lfoSampleRate)};
+        if (!formed || key != formedFor) {
+            leftStep = lfoIncrement(rateHz * 0.707f, left.lfoSampleRate);
+            rightStep = lfoIncrement(rateHz, right.lfoSampleRate);
+            formedFor = key;
+            formed = true;
+        }
+        left.lfo.increment = leftStep;
+        right.lfo.increment = rightStep;
+    }
+
+private:
+    std::array<std::uint32_t, 3> formedFor{};
+    bool formed = false;
+    float leftStep = 0.0f, rightStep = 0.0f;
 };
 
 } // namespace dsp

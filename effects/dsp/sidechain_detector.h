@@ -21,12 +21,20 @@ struct SidechainDetector {
     float process(float mainL, float mainR, float sideL, float sideR, bool external, float trim,
                   float cornerHz, float sampleRate)
     {
+        return process(
+            mainL, mainR, sideL, sideR, external, trim, [cornerHz] { return cornerHz; }, sampleRate);
+    }
+    // The same with the corner asked for (cornerHz()) only when the sections refresh.
+    template <class Corner>
+    float process(float mainL, float mainR, float sideL, float sideR, bool external, float trim,
+                  Corner&& cornerHz, float sampleRate)
+    {
         const float dL = (external ? sideL : mainL) * trim;
         const float dR = (external ? sideR : mainR) * trim;
         // The sections read their frequency term only when they refresh (both together),
-        // so the tangent is formed only then.
+        // so the corner and its tangent are formed only then.
         if (highPassL.counter == 0 || highPassR.counter == 0)
-            highPassL.c = highPassR.c = frequencyTerm(cornerHz / (sampleRate * 0.5f));
+            highPassL.c = highPassR.c = frequencyTerm(cornerHz() / (sampleRate * 0.5f));
         left = highPassL.process(dL);
         right = highPassR.process(dR);
         const float aL = std::fabs(left);

@@ -42,18 +42,14 @@ const NoteValue& noteValue(float v, NoteTable table)
     return table.rows[noteRow(v, table.count)];
 }
 
-float syncedTime(float v, bool sync, TempoInfo t, const SyncedLaw& law)
+float rowTime(float v, TempoInfo t, const SyncedLaw& law)
 {
-    if (!sync)
-        return freeLaw(v, law);
     const NoteValue& r = noteValue(v, law.notes);
     return (static_cast<float>(t.denominator) / r.divisor) * ((60.0f / t.tempo) * 1000.0f) * r.factor;
 }
 
-float syncedRate(float v, bool sync, TempoInfo t, const SyncedLaw& law)
+float rowRate(float v, TempoInfo t, const SyncedLaw& law)
 {
-    if (!sync)
-        return freeLaw(v, law);
     const NoteValue& r = noteValue(v, law.notes);
     const float seconds = (static_cast<float>(t.denominator) / r.divisor) * (60.0f / t.tempo) * r.factor;
     return 1.0f / seconds;

@@ -2,9 +2,12 @@
 // the note-value tables, the free and synced laws, their texts and the editor converter.
 #pragma once
 
+#include "effects/dsp/lfo.h"
 #include "effects/framework/converters.h"
+#include "effects/framework/law_cache.h"
 #include "platform/vst2/vst2_abi.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace dsp {
@@ -108,6 +111,30 @@ template <typename Host> TempoInfo readTempoInfo(Host& host)
     return t;
 }
 
+// readTempoInfo once per host process call: the host answers every query of one call
+// with the same record, so the effects that need the tempo at every frame ask at the
+// first frame that needs it and keep the answer for the rest of the call. Frames handed
+// to processSample outside a process call (Host::processCall() 0) ask every time.
+// Held by value, used by the audio thread only:
+//   const dsp::TempoInfo t = tempo(*this);
+class CallTempo
+{
+public:
+    template <typename Host> TempoInfo operator()(Host& host)
+    {
+        const std::uint64_t call = host.processCall();
+        if (call == 0 || call != askedIn) {
+            info = readTempoInfo(host);
+            askedIn = call;
+        }
+        return info;
+    }
+
+private:
+    std::uint64_t askedIn = 0;
+    TempoInfo info;
+};
+
 // ---- laws ----
 
 // v*v*span + min.
@@ -116,10 +143,20 @@ inline float freeLaw(float v, const SyncedLaw& law)
     return v * v * law.span + law.min;
 }
 
+// The synced branches of the two laws below: a row of the note table at the tempo.
+float rowTime(float v, TempoInfo t, const SyncedLaw& law);
+float rowRate(float v, TempoInfo t, const SyncedLaw& law);
+
 // Milliseconds: free law, or (den / divisor) * ((60 / tempo) * 1000) * factor.
-float syncedTime(float v, bool sync, TempoInfo t, const SyncedLaw& law);
+inline float syncedTime(float v, bool sync, TempoInfo t, const SyncedLaw& law)
+{
+    return sync ? rowTime(v, t, law) : freeLaw(v, law);
+}
 // Hertz: free law, or 1 / ((den / divisor) * (60 / tempo) * factor).
-float syncedRate(float v, bool sync, TempoInfo t, const SyncedLaw& law);
+inline float syncedRate(float v, bool sync, TempoInfo t, const SyncedLaw& law)
+{
+    return sync ? rowRate(v, t, law) : freeLaw(v, law);
+}
 
 inline float syncedDelayTime(float v, bool sync, TempoInfo t)
 {
@@ -134,6 +171,50 @@ template <const SyncedLaw& Law> float syncedLfoRate(float v, bool sync, TempoInf
 {
     return syncedRate(v, sync, t, Law);
 }
+
+// The rate in Hz of a synced rate law for parameter `index` of the plug-in: while free it
+// is formed again only when the knob moves; synced, at every call (the tempo may move).
+//   const float rateHz = smoothers.process(kSmoothRate, rateLaw(*this, kRate, sync, t));
+template <const SyncedLaw& Law> class LfoRate
+{
+public:
+    template <class Plugin> float operator()(const Plugin& plugin, int index, bool sync, TempoInfo t)
+    {
+        if (sync)
+            return syncedLfoRate<Law>(plugin.lawValue(index), true, t);
+        return freeRate.of(plugin, index, [](float v) { return syncedLfoRate<Law>(v, false, {}); });
+    }
+
+private:
+    fx::LawCache freeRate;
+};
+
+// The phase step of an LFO at a synced rate law, lfoIncrement(syncedLfoRate(v, sync,
+// t), sampleRate), for parameter `index` of the plug-in: while free it is formed again
+// only when the knob or the rate changes; synced, at every call (the tempo may move).
+//   lfo.increment = lfoStep(*this, kRate, sync, t, getSampleRate());
+template <const SyncedLaw& Law> class LfoStep
+{
+public:
+    template <class Plugin>
+    float operator()(const Plugin& plugin, int index, bool sync, TempoInfo t, float sampleRate)
+    {
+        if (sync)
+            return lfoIncrement(syncedLfoRate<Law>(plugin.lawValue(index), true, t), sampleRate);
+        const std::uint32_t rateBits = std::bit_cast<std::uint32_t>(sampleRate);
+        if (rateBits != freeRate) {
+            freeStep.forget();
+            freeRate = rateBits;
+        }
+        return freeStep.of(plugin, index, [sampleRate](float v) {
+            return lfoIncrement(syncedLfoRate<Law>(v, false, {}), sampleRate);
+        });
+    }
+
+private:
+    fx::LawCache freeStep;
+    std::uint64_t freeRate = std::uint64_t{1} << 32; // the bits of the rate it was formed at; none yet
+};
 
 // ---- texts (at most fx::kMaxTextChars characters and a terminator) ----
 

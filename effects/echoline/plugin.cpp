@@ -88,7 +88,7 @@ void Editor::setParameter(VstInt32 index, float value)
 
 // ---- plug-in ----
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     // Valid lines and smoothers before the host sets a rate.
     Plugin::setSampleRate(getSampleRate());
@@ -135,18 +135,25 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool link = isOn(kLink);
     const bool sync = isOn(kSync);
 
-    // The host's tempo matters only to synced times.
-    const dsp::TempoInfo tempo = sync ? dsp::readTempoInfo(*this) : dsp::TempoInfo{};
-    const float timeL = dsp::syncedDelayTime(lawValue(kLTime), sync, tempo);
-    const float timeR = dsp::syncedDelayTime(lawValue(kRTime), sync, tempo);
+    // The host's tempo matters only to synced times; a free time is formed again only
+    // when its knob moves.
+    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    const auto time = [&](fx::LawCache& freeTime, int index) {
+        return sync ? dsp::syncedDelayTime(lawValue(index), true, tempo)
+                    : freeTime.of(*this, index, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
+    };
+    const float timeL = time(freeTimeL, kLTime);
+    const float timeR = time(freeTimeR, kRTime);
     // A change of length empties the line; a knob moved by less than a sample does not.
     lineL.setLengthMs(timeL);
     lineR.setLengthMs(link ? timeL : timeR);
-    lineL.feedback = lawValue(kLFBack);
-    lineR.feedback = link ? lineL.feedback : lawValue(kRFBack);
+    const auto same = [](float v) { return v; };
+    lineL.feedback = feedbackL.of(*this, kLFBack, same);
+    lineR.feedback = link ? lineL.feedback : feedbackR.of(*this, kRFBack, same);
 
-    const float hp = smoothers.process(kSmoothLowCut, cutoffNorm(lawValue(kCutHP), rate));
-    const float lp = smoothers.process(kSmoothHighCut, cutoffNorm(lawValue(kCutLP), rate));
+    const auto norm = [this](float v) { return cutoffNorm(v, rate); };
+    const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);
+    const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
 
     // The filters sit outside the loop: the lines recirculate their plain output.
     const float yL = lineL.process(dryL);
@@ -165,11 +172,11 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float wL = lowPassL.process(highPassL.process(yL));
     const float wR = lowPassR.process(highPassR.process(yR));
 
-    const float w = smoothers.process(kSmoothWidth, lawValue(kWidth) * 0.5f);
+    const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v * 0.5f; });
     const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
     const float wetR = (0.5f + w) * wR + (0.5f - w) * wL;
 
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v; });
     const float dryGain = mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); });
     const float wetGain = mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); });
     *left = dryGain * dryL + wetGain * wetL;

@@ -10,7 +10,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <atomic>
 
@@ -109,7 +109,7 @@ private:
     DisplayFlags flags;
 };
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -130,13 +130,15 @@ public:
     const dsp::FeedbackDelayLine& line(int channel) const { return channel == 0 ? lineL : lineR; }
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     dsp::FeedbackDelayLine lineL, lineR;
     dsp::BiquadHighPass highPassL, highPassR;
     dsp::BiquadLowPass lowPassL, lowPassR;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    // The mix's cosine and sine, formed again only while the mix moves.
-    fx::LawCache mixCos, mixSin;
+    // The mix's cosine and sine, formed again only while the mix moves; the free times
+    // and the feedbacks by their knobs.
+    fx::LawCache mixCos, mixSin, freeTimeL, freeTimeR, feedbackL, feedbackR;
 };
 
 } // namespace echoline

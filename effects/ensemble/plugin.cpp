@@ -9,7 +9,7 @@ void formatFreeRate(float v, char* text)
     dsp::formatLfoRate<dsp::kChorusRate>(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     Plugin::setSampleRate(getSampleRate());
@@ -49,22 +49,23 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
 
-    const float delay = lawValue(kDelay);
-    float dms = smoothers.process(kSmoothDelay, delay * delay * 49.0f + 1.0f);
+    float dms = smoothers.follow(kSmoothDelay, *this, kDelay, [](float v) { return v * v * 49.0f + 1.0f; });
     if (dms > kMaxDelayMs)
         dms = kMaxDelayMs;
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
     rightLine.baseDelay = dms * 0.001f * rightLine.sampleRate;
 
-    const float rateHz =
-        smoothers.process(kSmoothRate, dsp::syncedLfoRate<dsp::kChorusRate>(lawValue(kRate), isOn(kSync), t));
-    leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
-    rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
+    // A free rate is formed again only when its knob moves, the increments only when
+    // the smoothed rate does.
+    lineSteps.set(leftLine, rightLine, smoothers.process(kSmoothRate, rateLaw(*this, kRate, sync, t)));
 
-    leftLine.range = rightLine.range = smoothers.process(kSmoothRange, lawValue(kRange));
-    const float dp = smoothers.process(kSmoothDepth, lawValue(kDepth));
+    leftLine.range = rightLine.range =
+        smoothers.follow(kSmoothRange, *this, kRange, [](float v) { return v; });
+    const float dp = smoothers.follow(kSmoothDepth, *this, kDepth, [](float v) { return v; });
 
     const float yl = leftLine.process(*left);
     const float yr = rightLine.process(*right);

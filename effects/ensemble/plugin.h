@@ -9,7 +9,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace ensemble {
 
@@ -48,7 +48,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{568, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -70,6 +70,9 @@ public:
     enum Smoother { kSmoothBypass, kSmoothRate, kSmoothDelay, kSmoothRange, kSmoothDepth, kNumSmoothers };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoRate<dsp::kChorusRate> rateLaw;
+    dsp::PairedLfoSteps lineSteps;
     // Their feedback stays 0, as init leaves it.
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;

@@ -10,6 +10,7 @@
 #include "effects/framework/law_cache.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
+#include "effects/framework/road.h"
 
 namespace floorlift {
 
@@ -74,7 +75,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{608, 240, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::MeteredPlugin
+class Plugin final : public fx::Road<Plugin, fx::MeteredPlugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -99,7 +100,7 @@ private:
     dsp::GateEnvelope envelope;
     dsp::SidechainDetector detector;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, trimGain, threshold, floorGain, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace floorlift

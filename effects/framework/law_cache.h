@@ -12,29 +12,41 @@ namespace fx {
 // samples are those of forming the law at every frame. Held by value, one per law,
 // used by the audio thread only:
 //
-//   const float g = smoothers.process(kSmoothGain, gainCache(lawValue(kGain), gainLaw));
 //   attack = attackCache(lawValue(kAttack), [this](float v) { return timeCoefficient(v, rate); });
+//   filter.g = cutoffTerm(smoothedCutoff, [](float f) { return dsp::frequencyTerm(f * 2.0f); });
 class LawCache
 {
 public:
     template <class Law> float operator()(float v, Law&& law)
     {
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-        if (!valid || bits != key) {
-            key = bits;
+        if (bits != key) {
             result = law(v);
-            valid = true;
+            key = bits;
+        }
+        return result;
+    }
+    // The law of parameter `index` of the plug-in, law(lawValue(index)), formed again
+    // only when the stored value changes; a cache serves either this or the call above.
+    //   carrier.increment = carrierStep.of(*this, kRate, [this](float v) { return ...; });
+    template <class Plugin, class Law> float of(const Plugin& plugin, int index, Law&& law)
+    {
+        const float stored = plugin.param(index);
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(stored);
+        if (bits != key) {
+            result = law(plugin.lawValueOf(index, stored));
+            key = bits;
         }
         return result;
     }
     // Laws that depend on something besides the value (the sample rate) are formed
     // again after it changes.
-    void forget() { valid = false; }
+    void forget() { key = kNone; }
 
 private:
-    std::uint32_t key = 0;
+    static constexpr std::uint64_t kNone = std::uint64_t{1} << 32; // the bits of no float
+    std::uint64_t key = kNone;
     float result = 0.0f;
-    bool valid = false;
 };
 
 } // namespace fx

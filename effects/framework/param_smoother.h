@@ -6,14 +6,16 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace fx {
 
 // Held by value in the effect, one per smoothed parameter plus one for the bypass.
 // Only the audio thread steps it; applyAllParameters may ask it to jump from the
-// user-interface thread, hence the atomic flag.
+// user-interface thread, hence the atomic flag (and the atomic resting input below).
 struct ParamSmoother {
     float timeMs = 40.0f;
     float value = 0.0f;
@@ -23,20 +25,35 @@ struct ParamSmoother {
 
     // New coefficients for the rate; the state restarts and the next step jumps.
     // The time in samples is divided by 1000 rather than multiplied by 0.001f, whose
-    // rounding would move the pole: 44100 Hz gives exactly 1764 samples.
+    // rounding would move the pole: 44100 Hz gives exactly 1764 samples. A law that
+    // follow keeps is formed again (it may depend on the rate).
     void setSampleRate(float sampleRate)
     {
         coeff = fpm::exp(-6.2831855f / (sampleRate * timeMs / 1000.0f));
         coeffComplement = 1.0f - coeff;
         value = 0.0f;
-        jump.store(true, std::memory_order_relaxed);
+        lawFrom = kNone;
+        requestJump();
     }
 
-    void requestJump() { jump.store(true, std::memory_order_relaxed); }
+    // The flag first, then no input rests any more: follow then steps and sees it.
+    void requestJump()
+    {
+        jump.store(true);
+        restingInput.store(kNone);
+    }
 
     float process(float target)
     {
-        if (jump.load(std::memory_order_relaxed)) {
+        // A glide's step is a function of the value and the target alone: once a step
+        // toward a target has left the value as it was, every further step toward that
+        // same target would too, so the value rests there without stepping.
+        const std::uint32_t targetBits = std::bit_cast<std::uint32_t>(target);
+        const bool jumpNow = jump.load(std::memory_order_relaxed);
+        if (targetBits == restingTarget && !jumpNow)
+            return value;
+        const std::uint32_t before = std::bit_cast<std::uint32_t>(value);
+        if (jumpNow) {
             value = target;
             jump.store(false, std::memory_order_relaxed);
         } else {
@@ -45,9 +62,61 @@ struct ParamSmoother {
         // Denormal guard: a state that has all but died out becomes exactly 0.
         if (std::fabs(value) < 1e-20f)
             value = 0.0f;
+        restingTarget = !jumpNow && std::bit_cast<std::uint32_t>(value) == before ? targetBits : kNone;
+        restingInput.store(kNone, std::memory_order_relaxed);
         return value;
     }
+
+    // One step toward law(input), the law formed only when the input's bits change: a
+    // parameter's value as it is stored, whose law (with the sample rate) gives the
+    // target. At rest toward the law of the same input it only answers the value: a
+    // jump request takes the rest away, so the flag need not be read here.
+    template <class Law> float follow(float input, Law&& law)
+    {
+        const std::uint32_t inputBits = std::bit_cast<std::uint32_t>(input);
+        if (inputBits == restingInput.load(std::memory_order_relaxed)) [[likely]]
+            return value;
+        if (inputBits != lawFrom) {
+            lawTarget = law(input);
+            lawFrom = inputBits;
+        }
+        process(lawTarget);
+        if (restingTarget != kNone) {
+            // Coming to rest. A jump requested meanwhile may have taken the rest away
+            // before this store: read the flag after it (both in one order with the
+            // request's two stores) and take the rest away again if it is set.
+            restingInput.store(inputBits);
+            if (jump.load())
+                restingInput.store(kNone);
+        }
+        return value;
+    }
+
+private:
+    // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
+    // which also jumps) always steps.
+    static constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
+    std::uint64_t restingTarget = kNone;            // the target whose step leaves the value as it is
+    std::atomic<std::uint64_t> restingInput{kNone}; // the input of follow whose law is that target
+    std::uint64_t lawFrom = kNone;                  // the input whose law lawTarget holds
+    float lawTarget = 0.0f;
 };
+
+// The bypass crossfade's mix: the wet signal in left/right mixed with the dry samples
+// by the dry share m, (1 - m) * wet + m * dry.
+inline void mixBypass(float m, float dryLeft, float dryRight, float* left, float* right)
+{
+    if (std::bit_cast<std::uint32_t>(m) == 0) {
+        // Off and settled at +0: (1 - 0) * wet is wet (the addition quiets a signalling
+        // NaN as the product would), and 0 * dry still brings a NaN, an infinity's NaN
+        // and the sign of a zero in as the full mix does.
+        *left = *left + 0.0f * dryLeft;
+        *right = *right + 0.0f * dryRight;
+        return;
+    }
+    *left = (1.0f - m) * *left + m * dryLeft;
+    *right = (1.0f - m) * *right + m * dryRight;
+}
 
 // The bypass crossfade, the last step of every effect's processSample before the
 // framework's hard clip: the wet signal in left/right is mixed with the dry samples
@@ -56,9 +125,8 @@ struct ParamSmoother {
 inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryLeft, float dryRight,
                             float* left, float* right)
 {
-    const float m = bypass.process(bypassValue != 0.0f ? 1.0f : 0.0f);
-    *left = (1.0f - m) * *left + m * dryLeft;
-    *right = (1.0f - m) * *right + m * dryRight;
+    mixBypass(bypass.follow(bypassValue, [](float v) { return v != 0.0f ? 1.0f : 0.0f; }), dryLeft, dryRight,
+              left, right);
 }
 
 // Every smoother of an effect, the bypass's first, indexed by the effect's own enum:
@@ -67,7 +135,7 @@ inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryL
 //   fx::SmootherBank<kNumSmoothers> smoothers;
 //   setSampleRate:      smoothers.setSampleRate(sampleRate);
 //   applyAllParameters: smoothers.jumpAllButBypass();
-//   processSample:      g = smoothers.process(kSmoothGain, law(...)); ...
+//   processSample:      g = smoothers.follow(kSmoothGain, *this, kGain, law); ...
 //                       smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
 //   endBlock:           smoothers.restoreNonFinite();
 template <std::size_t N> struct SmootherBank {
@@ -78,6 +146,14 @@ template <std::size_t N> struct SmootherBank {
     ParamSmoother& operator[](std::size_t i) { return smoothers[i]; }
     const ParamSmoother& operator[](std::size_t i) const { return smoothers[i]; }
     float process(std::size_t i, float target) { return smoothers[i].process(target); }
+    // Smoother i toward law(lawValue) of parameter `index` of the plug-in, the law formed
+    // again only when the parameter's value changes (or the rate):
+    //   const float mix = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v * v; });
+    template <class Plugin, class Law> float follow(std::size_t i, const Plugin& plugin, int index, Law&& law)
+    {
+        return smoothers[i].follow(plugin.param(index),
+                                   [&](float value) { return law(plugin.lawValueOf(index, value)); });
+    }
 
     // Every smoother restarts at the rate and takes its next target at once.
     void setSampleRate(float sampleRate)

@@ -13,15 +13,6 @@ std::atomic<bool> enableMouseWheel{true};
 
 namespace {
 
-// The hard clip's ceiling, +3 dBFS (as the effects have always used it, not exactly 10^(3/20)).
-constexpr float kClip = 1.41254f;
-
-// Written so that a NaN comes out as the lower bound.
-inline float hardClip(float x)
-{
-    return x > -kClip ? (x < kClip ? x : kClip) : -kClip;
-}
-
 bool pinProperties(VstInt32 index, VstInt32 count, VstPinProperties* properties)
 {
     if (index < 0 || index >= count || !properties)
@@ -218,10 +209,10 @@ void PluginBase::processDoubleReplacing(double** inputs, double** outputs, VstIn
     processBlock(inputs, outputs, sampleFrames);
 }
 
-// Both precisions: the effects always compute in single precision, so double samples
-// come back with float precision.
+// Both precisions: the transport check and the block hooks around the frames.
 template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt32 sampleFrames)
 {
+    currentCall = ++callCount;
     if (watchTransport) {
         const VstTimeInfo* time = getTimeInfo(kVstTransportChanged | kVstTransportPlaying);
         constexpr VstInt32 kStarted = kVstTransportChanged | kVstTransportPlaying;
@@ -229,33 +220,21 @@ template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt
             onTransportStart();
     }
     beginBlock(sampleFrames);
-    const bool sidechain = info.numInputs == 4;
-    for (VstInt32 i = 0; i < sampleFrames; ++i) {
-        // Every input of the frame is read before anything is written: the host may
-        // hand the same buffers for input and output.
-        float left = static_cast<float>(inputs[0][i]);
-        float right = static_cast<float>(inputs[1][i]);
-        float aux1 = 0.0f;
-        float aux2 = 0.0f;
-        if (sidechain) {
-            aux1 = static_cast<float>(inputs[2][i]);
-            aux2 = static_cast<float>(inputs[3][i]);
-        }
-        processSample(&left, &right, &aux1, &aux2, static_cast<int>(i));
-        outputs[0][i] = static_cast<T>(left);
-        outputs[1][i] = static_cast<T>(right);
-    }
+    processFrames(inputs, outputs, sampleFrames);
     endBlock();
+    currentCall = 0;
 }
 
-void PluginBase::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+void PluginBase::processFrames(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    if (!enableHardClip && !forceHardClip)
-        return;
-    *left = hardClip(*left);
-    *right = hardClip(*right);
-    *aux1 = hardClip(*aux1);
-    *aux2 = hardClip(*aux2);
+    forEachFrame(inputs, outputs, sampleFrames,
+                 [this](float* l, float* r, float* a1, float* a2, int i) { processSample(l, r, a1, a2, i); });
+}
+
+void PluginBase::processFrames(double** inputs, double** outputs, VstInt32 sampleFrames)
+{
+    forEachFrame(inputs, outputs, sampleFrames,
+                 [this](float* l, float* r, float* a1, float* a2, int i) { processSample(l, r, a1, a2, i); });
 }
 
 } // namespace fx

@@ -9,10 +9,10 @@
 //                                         "Sieve (*.q14)", 2};
 //   inline constexpr fx::ParamInfo kParams[] = {{kBypass, "Bypass", L"Bypass", 0.0f, fx::formatSwitch}, ...};
 //   static_assert(fx::isValidTable(kInfo, kParams));
-//   class Plugin : public fx::PluginBase  // in plugin.h
-// whose constructor passes kInfo and kParams to PluginBase (fx::MeteredPlugin for an
-// effect with meters), sets forceHardClip or watchTransport where it needs them and
-// ends with
+//   class Plugin final : public fx::Road<Plugin>  // in plugin.h (effects/framework/road.h)
+// whose constructor passes kInfo and kParams to its Road on PluginBase (on
+// fx::MeteredPlugin for an effect with meters), sets forceHardClip or watchTransport
+// where it needs them and ends with
 //   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
 // It overrides setSampleRate (its fx::SmootherBank's too), applyAllParameters (the
 // base's, then jumpAllButBypass), processSample (ending with the bank's
@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,7 +103,15 @@ public:
     virtual void beginBlock(int sampleFrames) {}
     // One stereo frame in place; aux1/aux2 are the sidechain inputs 3 and 4, or 0.
     // Every override ends by calling PluginBase::processSample: the hard clip.
-    virtual void processSample(float* left, float* right, float* aux1, float* aux2, int frame);
+    virtual void processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+    {
+        if (!enableHardClip && !forceHardClip)
+            return;
+        *left = hardClip(*left);
+        *right = hardClip(*right);
+        *aux1 = hardClip(*aux1);
+        *aux2 = hardClip(*aux2);
+    }
     virtual void endBlock() {}
     // Metered effects hand out and reset a published meter value.
     virtual float getMeter(int index) { return 0.0f; }
@@ -114,9 +123,30 @@ public:
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
     // A law's input (lawInput): the value limited to 0..1, the table's default when
     // it is not finite. The stored value stays as it came; texts show this one.
-    float lawValue(int index) const { return lawInput(param(index), paramInfo(index).defaultValue); }
+    float lawValue(int index) const { return lawValueOf(index, param(index)); }
+    // The same of a value of the parameter read before.
+    float lawValueOf(int index, float v) const { return lawInput(v, paramInfo(index).defaultValue); }
     // A switch is on above 0 (the bypass crossfade alone counts any other value than 0).
     bool isOn(int index) const { return param(index) > 0.0f; }
+
+    // The clamp at +3 dBFS (1.41254, as the effects have always used it, not exactly
+    // 10^(3/20)), as a maximum and a minimum without a branch. MAXSS takes its second
+    // operand when the first is a NaN, so a NaN leaves as -1.41254; written out, as the
+    // compiler would otherwise branch, and fold the maximum of a constant NaN the other
+    // way.
+    static float hardClip(float x)
+    {
+        constexpr float kLow = -1.41254f, kHigh = 1.41254f;
+        __asm__("maxss %[low], %[x]\n\tminss %[high], %[x]"
+                : [x] "+x"(x)
+                : [low] "xm"(kLow), [high] "xm"(kHigh));
+        return x;
+    }
+
+    // A number for the host's process call now running, new at every call, 0 while none
+    // runs (a frame handed to processSample directly): what the host answers once in a
+    // call (its time info) need be asked only once in it.
+    std::uint64_t processCall() const { return currentCall; }
 
     // Defaults for every parameter, the program name "Default", then applyAllParameters.
     void initializeParameters();
@@ -153,6 +183,26 @@ public:
     bool watchTransport = false;  // ask the transport once per block for onTransportStart
 
 protected:
+    // The frames of one process call, between beginBlock and endBlock: each through
+    // processSample, called virtually. fx::Road overrides this with a loop compiled
+    // for one effect, its processSample inlined.
+    virtual void processFrames(float** inputs, float** outputs, VstInt32 sampleFrames);
+    virtual void processFrames(double** inputs, double** outputs, VstInt32 sampleFrames);
+
+    // The loop itself: `frame`(left, right, aux1, aux2, index) in place for every frame.
+    // Every input of a frame is read before anything is written (the host may hand the
+    // same buffers for input and output); double samples are rounded to float on the way
+    // in, so the effects always compute in single precision. aux1 and aux2 are the
+    // sidechain inputs 3 and 4, or 0 without a sidechain.
+    template <class T, class Frame>
+    void forEachFrame(T** inputs, T** outputs, VstInt32 sampleFrames, Frame&& frame)
+    {
+        if (info.numInputs == 4)
+            frames<true>(inputs, outputs, sampleFrames, frame);
+        else
+            frames<false>(inputs, outputs, sampleFrames, frame);
+    }
+
     // Hands the effect's editor to the SDK (which owns it and sets the has-editor
     // flag) and keeps its link. E derives from AEffEditor and EditorLink.
     template <class E> void attachEditor(E* newEditor)
@@ -167,11 +217,36 @@ protected:
 
 private:
     template <class T> void processBlock(T** inputs, T** outputs, VstInt32 sampleFrames);
+    template <bool Sidechain, class T, class Frame>
+    static void frames(T** inputs, T** outputs, VstInt32 sampleFrames, Frame& frame)
+    {
+        const T* inLeft = inputs[0];
+        const T* inRight = inputs[1];
+        const T* inAux1 = Sidechain ? inputs[2] : nullptr;
+        const T* inAux2 = Sidechain ? inputs[3] : nullptr;
+        T* outLeft = outputs[0];
+        T* outRight = outputs[1];
+        for (VstInt32 i = 0; i < sampleFrames; ++i) {
+            float left = static_cast<float>(inLeft[i]);
+            float right = static_cast<float>(inRight[i]);
+            float aux1 = 0.0f;
+            float aux2 = 0.0f;
+            if constexpr (Sidechain) {
+                aux1 = static_cast<float>(inAux1[i]);
+                aux2 = static_cast<float>(inAux2[i]);
+            }
+            frame(&left, &right, &aux1, &aux2, static_cast<int>(i));
+            outLeft[i] = static_cast<T>(left);
+            outRight[i] = static_cast<T>(right);
+        }
+    }
     bool editorIsOpen();
 
     const EffectInfo info;
     const ParamTable table;
     EditorLink* editorLink = nullptr;
+    std::uint64_t callCount = 0;
+    std::uint64_t currentCall = 0;
 };
 
 } // namespace fx

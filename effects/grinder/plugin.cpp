@@ -64,7 +64,7 @@ void formatHoldRate(float v, char* text, void* plugin)
         formatHoldRateAt(v, text, static_cast<const Plugin*>(plugin)->displayRate());
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new Editor(this, scalingFactor, enableSlowMeters));
@@ -87,11 +87,15 @@ void Plugin::applyAllParameters()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    // 2^k exactly, so the division undoes the product but for what the truncation cut.
-    scaleL = scaleR = static_cast<float>(1 << bitsOf(lawValue(kCrush)));
-    float L = std::trunc(scaleL * *left) / scaleL;
-    float R = std::trunc(scaleR * *right) / scaleR;
-    const int n = holdLengthOf(lawValue(kDecimate));
+    // 2^k exactly, so the division undoes the product but for what the truncation cut;
+    // the product with the exact 2^-k rounds the same quotient, so it gives its bits.
+    scaleL = scaleR = gridScale.of(*this, kCrush, [](float v) { return static_cast<float>(1 << bitsOf(v)); });
+    const float step =
+        gridStep.of(*this, kCrush, [](float v) { return 1.0f / static_cast<float>(1 << bitsOf(v)); });
+    float L = std::trunc(scaleL * *left) * step;
+    float R = std::trunc(scaleR * *right) * step;
+    const int n = static_cast<int>(
+        holdLength.of(*this, kDecimate, [](float v) { return static_cast<float>(holdLengthOf(v)); }));
     if (n > 1) {
         if (holdCount == 0) {
             heldL = L;

@@ -5,8 +5,9 @@
 
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,7 +50,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{312, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -69,6 +70,8 @@ private:
 
     float scaleL = 65536.0f;
     float scaleR = 65536.0f;
+    // The grid and its step (2^bits and 2^-bits) and the hold length, by their knobs.
+    fx::LawCache gridScale, gridStep, holdLength;
     fx::SmootherBank<kNumSmoothers> smoothers;
     int32_t holdCount = 0;
     float heldL = 0.0f;

@@ -9,7 +9,7 @@ void formatFreePredelay(float v, char* text)
     dsp::formatPredelay(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     core.init();
     Plugin::setSampleRate(getSampleRate());
@@ -52,9 +52,10 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float dryL = *left, dryR = *right;
 
     const float nyquist = rate * 0.5f;
-    const float lowCut = lawValue(kLowCut), highCut = lawValue(kHighCut);
-    const float lc = smoothers.process(kSmoothLowCut, (lowCut * lowCut * 1990.0f + 10.0f) / nyquist);
-    const float hc = smoothers.process(kSmoothHighCut, (highCut * highCut * 19000.0f + 1000.0f) / nyquist);
+    const float lc = smoothers.follow(kSmoothLowCut, *this, kLowCut,
+                                      [nyquist](float v) { return (v * v * 1990.0f + 10.0f) / nyquist; });
+    const float hc = smoothers.follow(kSmoothHighCut, *this, kHighCut,
+                                      [nyquist](float v) { return (v * v * 19000.0f + 1000.0f) / nyquist; });
     // The frequency terms are read only when the sections refresh (all four together).
     if (highPassL.counter == 0 || highPassR.counter == 0) {
         highPassL.c = highPassR.c = dsp::frequencyTerm(lc);
@@ -68,11 +69,12 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     float revL = lowPassL.process(highPassL.process(dryL));
     float revR = lowPassR.process(highPassR.process(dryR));
 
-    core.density = smoothers.process(kSmoothDensity, lawValue(kDensity));
-    core.width = smoothers.process(kSmoothWidth, lawValue(kWidth)) * 0.5f;
+    const auto same = [](float v) { return v; };
+    core.density = smoothers.follow(kSmoothDensity, *this, kDensity, same);
+    core.width = smoothers.follow(kSmoothWidth, *this, kWidth, same) * 0.5f;
     core.process(revL, revR);
 
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, same);
     *left = (1.0f - m) * dryL + m * revL;
     *right = (1.0f - m) * dryR + m * revR;
 

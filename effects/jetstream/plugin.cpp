@@ -9,7 +9,7 @@ void formatFreeRate(float v, char* text)
     dsp::formatLfoRate<dsp::kFlangerRate>(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     forceHardClip = true;
     watchTransport = true;
@@ -50,23 +50,25 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
 
-    const float delay = lawValue(kDelay);
-    float dms = smoothers.process(kSmoothDelay, delay * delay * 9.9f + 0.1f);
+    float dms = smoothers.follow(kSmoothDelay, *this, kDelay, [](float v) { return v * v * 9.9f + 0.1f; });
     if (dms > kMaxDelayMs)
         dms = kMaxDelayMs;
     leftLine.baseDelay = dms * 0.001f * leftLine.sampleRate;
     rightLine.baseDelay = dms * 0.001f * rightLine.sampleRate;
 
-    const float rateHz = smoothers.process(
-        kSmoothRate, dsp::syncedLfoRate<dsp::kFlangerRate>(lawValue(kRate), isOn(kSync), t));
-    leftLine.lfo.increment = dsp::lfoIncrement(rateHz * 0.707f, leftLine.lfoSampleRate);
-    rightLine.lfo.increment = dsp::lfoIncrement(rateHz, rightLine.lfoSampleRate);
+    // A free rate is formed again only when its knob moves, the increments only when
+    // the smoothed rate does.
+    lineSteps.set(leftLine, rightLine, smoothers.process(kSmoothRate, rateLaw(*this, kRate, sync, t)));
 
-    leftLine.range = rightLine.range = smoothers.process(kSmoothRange, lawValue(kRange));
-    leftLine.feedback = rightLine.feedback = smoothers.process(kSmoothFeedback, lawValue(kFeedback)) * 0.99f;
-    const float dp = smoothers.process(kSmoothDepth, lawValue(kDepth));
+    const auto same = [](float v) { return v; };
+    leftLine.range = rightLine.range = smoothers.follow(kSmoothRange, *this, kRange, same);
+    leftLine.feedback = rightLine.feedback =
+        smoothers.follow(kSmoothFeedback, *this, kFeedback, same) * 0.99f;
+    const float dp = smoothers.follow(kSmoothDepth, *this, kDepth, same);
 
     const float yl = leftLine.process(*left);
     const float yr = rightLine.process(*right);

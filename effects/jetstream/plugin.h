@@ -9,7 +9,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace jetstream {
 
@@ -50,7 +50,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{648, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -80,6 +80,9 @@ public:
     };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoRate<dsp::kFlangerRate> rateLaw;
+    dsp::PairedLfoSteps lineSteps;
     dsp::ModulatedDelay leftLine;
     dsp::ModulatedDelay rightLine;
     fx::SmootherBank<kNumSmoothers> smoothers;

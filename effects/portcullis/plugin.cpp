@@ -7,7 +7,7 @@
 namespace portcullis {
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
@@ -45,21 +45,22 @@ void Plugin::beginBlock(int sampleFrames)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float gIn = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), dsp::knobGain));
+    const float gIn = smoothers.follow(kSmoothInput, *this, kInput, dsp::knobGain);
     float L = dryL * gIn;
     float R = dryR * gIn;
 
-    // The main signal enters the detector after the input gain, the sidechain without it.
-    const float gTrim = smoothers.process(kSmoothTrim, trimGain(lawValue(kTrim), dsp::knobGain));
-    const float level =
-        detector.process(L, R, *aux1, *aux2, isOn(kExternal), gTrim, dsp::lowCutHz(lawValue(kLowCut)), rate);
+    // The main signal enters the detector after the input gain, the sidechain without it;
+    // the low cut is read when the detector's sections refresh, the only time it counts.
+    const float gTrim = smoothers.follow(kSmoothTrim, *this, kTrim, dsp::knobGain);
+    const float level = detector.process(
+        L, R, *aux1, *aux2, isOn(kExternal), gTrim, [this] { return dsp::lowCutHz(lawValue(kLowCut)); },
+        rate);
     const bool listen = isOn(kListen);
     meters.raisePeak(kMeterInLeft, listen ? detector.left : L);
     meters.raisePeak(kMeterInRight, listen ? detector.right : R);
 
-    const float theta = smoothers.process(kSmoothThresh, threshold(lawValue(kThresh), [](float v) {
-                                              return dsp::dbToLinear(dsp::thresholdDb(v));
-                                          }));
+    const float theta = smoothers.follow(kSmoothThresh, *this, kThresh,
+                                         [](float v) { return dsp::dbToLinear(dsp::thresholdDb(v)); });
     // A gate closes completely.
     envelope.process(L, R, theta, 0.0f, level);
     *left = L;

@@ -19,7 +19,7 @@ dsp::LfoShape shapeOf(float v)
     return kShapes[shapeChoice(v)];
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     wave.shape = dsp::LfoShape::Cosine;
@@ -48,17 +48,19 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
-    const dsp::LfoShape shape = shapeOf(lawValue(kShape));
-    const float rateHz = dsp::syncedLfoRate<dsp::kTremoloRate>(lawValue(kRate), isOn(kSync), t);
-    wave.increment = dsp::lfoIncrement(rateHz, getSampleRate());
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    const auto shape = static_cast<dsp::LfoShape>(
+        waveShape.of(*this, kShape, [](float v) { return static_cast<float>(shapeOf(v)); }));
+    wave.increment = lfoStep(*this, kRate, sync, t, getSampleRate());
     wave.shape = shape;
     float h = wave.next();
     // The cosine is smooth already; the edges of the square and the ramp's jump are
     // rounded off. While the cosine plays, the wave smoother keeps its state.
     if (shape != dsp::LfoShape::Cosine)
         h = smoothers.process(kSmoothWave, h);
-    const float d = smoothers.process(kSmoothDepth, (lawValue(kDepth) - 0.5f) * 2.0f);
+    const float d = smoothers.follow(kSmoothDepth, *this, kDepth, [](float v) { return (v - 0.5f) * 2.0f; });
     // A positive depth dips where the wave is low, a negative one where it is high.
     const float gain = d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
     *left = gain * *left;

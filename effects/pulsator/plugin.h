@@ -7,8 +7,9 @@
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace pulsator {
 
@@ -58,7 +59,7 @@ static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 // The wave shape of a Shape value.
 dsp::LfoShape shapeOf(float v);
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -73,6 +74,9 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kTremoloRate> lfoStep;
+    fx::LawCache waveShape; // the Shape step
     enum Smoother { kSmoothBypass, kSmoothDepth, kSmoothWave, kNumSmoothers };
 
     dsp::Lfo wave; // unipolar 0..1

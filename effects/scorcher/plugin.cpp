@@ -4,7 +4,7 @@
 
 namespace scorcher {
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
@@ -44,9 +44,9 @@ float Plugin::overdrive(Pair& pre, Pair& post, float x, float drive, float level
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float drive = smoothers.process(kSmoothDrive, lawValue(kDrive) * 45.0f + 5.0f);
-    const float v = lawValue(kLevel);
-    const float level = smoothers.process(kSmoothLevel, v * v);
+    const float drive =
+        smoothers.follow(kSmoothDrive, *this, kDrive, [](float v) { return v * 45.0f + 5.0f; });
+    const float level = smoothers.follow(kSmoothLevel, *this, kLevel, [](float v) { return v * v; });
     *left = overdrive(pre[0], post[0], dryL, drive, level);
     *right = overdrive(pre[1], post[1], dryR, drive, level);
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);

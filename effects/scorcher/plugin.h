@@ -7,7 +7,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <array>
 #include <cmath>
@@ -52,7 +52,7 @@ inline float softClip(float x)
     return (2.0f - std::fabs(x)) * x;
 }
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);

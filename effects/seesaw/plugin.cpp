@@ -28,7 +28,7 @@ void formatTiltGain(float v, char* text)
     fx::formatValue(x, fx::kDb1, text, v > 0.5f);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     // The tilt's range comes with the rate: set from the start, so the Gain knob works
     // even in a host that never announces a rate.
@@ -56,10 +56,10 @@ void Plugin::applyAllParameters()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float g = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), gainLaw));
-    const float freq = lawValue(kFreq);
-    const float fNorm = smoothers.process(kSmoothFreq, (freq * freq * 2000.0f + 500.0f) / rate);
-    const float tilt = smoothers.process(kSmoothTilt, (lawValue(kGain) - 0.5f) * 2.0f);
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, gainLaw);
+    const float fNorm = smoothers.follow(kSmoothFreq, *this, kFreq,
+                                         [this](float v) { return (v * v * 2000.0f + 500.0f) / rate; });
+    const float tilt = smoothers.follow(kSmoothTilt, *this, kGain, [](float v) { return (v - 0.5f) * 2.0f; });
     *left = tiltL.process(g * dryL, fNorm, tilt);
     *right = tiltR.process(g * dryR, fNorm, tilt);
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);

@@ -6,7 +6,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 #include "tilt_filter.h"
 
 namespace seesaw {
@@ -41,7 +41,7 @@ static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 // The tilt's full swing each way, in dB.
 inline constexpr float kTiltRangeDb = 12.0f;
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -61,7 +61,6 @@ private:
     float rate = 44100.0f;
     TiltFilter tiltL, tiltR;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace seesaw

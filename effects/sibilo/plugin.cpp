@@ -38,7 +38,7 @@ void formatBandThreshold(float v, char* text)
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
@@ -73,24 +73,27 @@ void Plugin::beginBlock(int sampleFrames)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float g = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), gainLaw));
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, gainLaw);
     const float L = dryL * g;
     const float R = dryR * g;
     meters.raisePeak(kMeterInLeft, L);
     meters.raisePeak(kMeterInRight, R);
 
     const float nyquist = rate * 0.5f;
-    const float lo = lawValue(kFreqLo), hi = lawValue(kFreqHi);
-    const float fLo = smoothers.process(kSmoothLower, (lo * lo * lo * 9000.0f + 1000.0f) / nyquist);
-    const float fHi = smoothers.process(kSmoothUpper, (hi * hi * hi * 13500.0f + 1500.0f) / nyquist);
+    const float fLo = smoothers.follow(kSmoothLower, *this, kFreqLo, [nyquist](float v) {
+        return (v * v * v * 9000.0f + 1000.0f) / nyquist;
+    });
+    const float fHi = smoothers.follow(kSmoothUpper, *this, kFreqHi, [nyquist](float v) {
+        return (v * v * v * 13500.0f + 1500.0f) / nyquist;
+    });
     crossover.setFrequencies(fLo, fHi);
     dsp::CrossoverBands bands;
     bands.lowL = L;
     bands.lowR = R;
     crossover.process(bands);
 
-    const float threshold = smoothers.process(kSmoothThresh, thresholdDb(lawValue(kThresh)));
-    const float s = smoothers.process(kSmoothSlope, slope(lawValue(kAmount), slopeLaw));
+    const float threshold = smoothers.follow(kSmoothThresh, *this, kThresh, thresholdDb);
+    const float s = smoothers.follow(kSmoothSlope, *this, kAmount, slopeLaw);
     const float level =
         std::fabs(bands.midL) > std::fabs(bands.midR) ? std::fabs(bands.midL) : std::fabs(bands.midR);
     const float gain = compressor.process(bands.midL, bands.midR, threshold, s, level);

@@ -10,6 +10,7 @@
 #include "effects/framework/law_cache.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
+#include "effects/framework/road.h"
 
 namespace sibilo {
 
@@ -69,7 +70,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{608, 240, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::MeteredPlugin
+class Plugin final : public fx::Road<Plugin, fx::MeteredPlugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -98,7 +99,7 @@ private:
     dsp::ThreeBandCrossover crossover;
     dsp::CompressorGain compressor;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain, slope, attack, release;
+    fx::LawCache attack, release;
 };
 
 } // namespace sibilo

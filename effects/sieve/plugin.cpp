@@ -4,7 +4,9 @@
 
 #include "platform/math/fpmath.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 
 namespace sieve {
 
@@ -36,13 +38,31 @@ private:
     bool formed = false;
 };
 
-// The first `sections` sections of each channel in series; the rest are not touched.
+// The first `sections` (1..4) sections of each channel in series; the rest are not
+// touched. Unrolled for each count: a loop over a count known only at run time cost
+// about as much as a section.
 template <class Cascade, class Step>
 void runCascade(Cascade& cascade, int sections, float& L, float& R, Step step)
 {
-    for (int i = 0; i < sections; ++i) {
-        L = step(cascade[0][static_cast<std::size_t>(i)], L);
-        R = step(cascade[1][static_cast<std::size_t>(i)], R);
+    const auto run = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        for (std::size_t i = 0; i < N; ++i) {
+            L = step(cascade[0][i], L);
+            R = step(cascade[1][i], R);
+        }
+    };
+    switch (sections) {
+    case 1:
+        run(std::integral_constant<std::size_t, 1>{});
+        break;
+    case 2:
+        run(std::integral_constant<std::size_t, 2>{});
+        break;
+    case 3:
+        run(std::integral_constant<std::size_t, 3>{});
+        break;
+    default:
+        run(std::integral_constant<std::size_t, 4>{});
+        break;
     }
 }
 
@@ -59,7 +79,7 @@ void formatSlope(float v, char* text)
     std::snprintf(text, fx::kTextSize, "%d dB/oct", 12 * (fourWayStep(v) + 1));
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));
@@ -81,11 +101,13 @@ void Plugin::applyAllParameters()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const int mode = fourWayStep(lawValue(kMode));
-    const int sections = fourWayStep(lawValue(kSlope)) + 1;
+    const auto step = [](float v) { return static_cast<float>(fourWayStep(v)); };
+    const int mode = static_cast<int>(modeStep.of(*this, kMode, step));
+    const int sections = static_cast<int>(slopeStep.of(*this, kSlope, step)) + 1;
     // Below 40 kHz the top of the range passes half the sample rate; the frequency
     // term keeps the sections just below it.
-    const float fNorm = smoothers.process(kSmoothCut, cutoffHz(lawValue(kCut)) / (rate * 0.5f));
+    const float fNorm =
+        smoothers.follow(kSmoothCut, *this, kCut, [this](float v) { return cutoffHz(v) / (rate * 0.5f); });
     LazyFrequencyTerm K(fNorm);
     constexpr float kDamping = dsp::kButterworthDamping;
 

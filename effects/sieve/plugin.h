@@ -7,8 +7,9 @@
 #include "effects/dsp/biquad.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <array>
 
@@ -49,7 +50,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{312, 200, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -79,6 +80,7 @@ private:
     Cascade<dsp::BandSplit> bandPass;
     Cascade<BandStopSection> bandStop;
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache modeStep, slopeStep; // the steps of Mode and Slope
 };
 
 } // namespace sieve

@@ -20,7 +20,7 @@ void formatFreeDelayTime(float v, char* text)
     dsp::formatDelayTime(v, text, false);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     forceHardClip = true;
@@ -56,19 +56,22 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const bool sync = isOn(kSync);
 
     // Both lines always have the one length; a change empties them.
-    const dsp::TempoInfo tempo = sync ? dsp::readTempoInfo(*this) : dsp::TempoInfo{};
-    const float timeMs = dsp::syncedDelayTime(lawValue(kTime), sync, tempo);
+    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    const float timeMs =
+        sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
+             : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
     lineA.setLengthMs(timeMs);
     lineB.setLengthMs(timeMs);
 
     // Every return from B into A adds a frame: A takes B's output of the frame before.
-    const float f = smoothers.process(kSmoothFeedback, lawValue(kFeedback));
+    const float f = smoothers.follow(kSmoothFeedback, *this, kFeedback, [](float v) { return v; });
     const float a = lineA.process(f * lastB + (dryL + dryR));
     const float b = lineB.process(f * a);
     lastB = b;
 
-    const float hp = smoothers.process(kSmoothLowCut, cutoffNorm(lawValue(kCutHP), rate));
-    const float lp = smoothers.process(kSmoothHighCut, cutoffNorm(lawValue(kCutLP), rate));
+    const auto norm = [this](float v) { return cutoffNorm(v, rate); };
+    const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);
+    const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
     // The frequency terms are read only when the sections refresh (all four together).
     if (highPassA.counter == 0 || highPassB.counter == 0) {
         highPassA.c = highPassB.c = dsp::frequencyTerm(hp);
@@ -82,8 +85,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float tB = lowPassB.process(highPassB.process(b));
 
     // w = 0.5 puts tap B on the left and tap A on the right; -0.5 the other way round.
-    const float w = smoothers.process(kSmoothWidth, lawValue(kWidth) - 0.5f);
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v - 0.5f; });
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v; });
     const float dryGain = mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); });
     const float wetGain = mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); });
     *left = dryGain * dryL + wetGain * ((0.5f + w) * tB + (0.5f - w) * tA);

@@ -10,7 +10,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace slapback {
 
@@ -54,7 +54,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{752, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -82,6 +82,7 @@ public:
     const dsp::FeedbackDelayLine& line(int which) const { return which == 0 ? lineA : lineB; }
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     // A takes the input sum and B's fed-back output; B takes A's. Their own feedback
     // fields stay 0: the plug-in closes the loop through lastB.
@@ -91,6 +92,7 @@ private:
     dsp::BiquadLowPass lowPassA, lowPassB;
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache mixCos, mixSin;
+    fx::LawCache freeTime; // the time while not synced, by its knob
 };
 
 } // namespace slapback

@@ -7,7 +7,7 @@
 namespace squeezer {
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
@@ -43,26 +43,28 @@ void Plugin::beginBlock(int sampleFrames)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float gIn = smoothers.process(kSmoothInput, inputGain(lawValue(kInput), dsp::knobGain));
+    const float gIn = smoothers.follow(kSmoothInput, *this, kInput, dsp::knobGain);
     float L = dryL * gIn;
     float R = dryR * gIn;
 
-    // The main signal enters the detector after the input gain, the sidechain without it.
-    const float gTrim = smoothers.process(kSmoothTrim, trimGain(lawValue(kTrim), dsp::knobGain));
-    const float level =
-        detector.process(L, R, *aux1, *aux2, isOn(kExternal), gTrim, dsp::lowCutHz(lawValue(kLowCut)), rate);
+    // The main signal enters the detector after the input gain, the sidechain without it;
+    // the low cut is read when the detector's sections refresh, the only time it counts.
+    const float gTrim = smoothers.follow(kSmoothTrim, *this, kTrim, dsp::knobGain);
+    const float level = detector.process(
+        L, R, *aux1, *aux2, isOn(kExternal), gTrim, [this] { return dsp::lowCutHz(lawValue(kLowCut)); },
+        rate);
     const bool listen = isOn(kListen);
     meters.raisePeak(kMeterInLeft, listen ? detector.left : L);
     meters.raisePeak(kMeterInRight, listen ? detector.right : R);
 
     float cL = L, cR = R;
-    const float t = smoothers.process(kSmoothThresh, dsp::thresholdDb(lawValue(kThresh)));
-    const float s = smoothers.process(kSmoothSlope, slope(lawValue(kRatio), dsp::ratioSlope));
+    const float t = smoothers.follow(kSmoothThresh, *this, kThresh, dsp::thresholdDb);
+    const float s = smoothers.follow(kSmoothSlope, *this, kRatio, dsp::ratioSlope);
     const float g = compressor.process(cL, cR, t, s, level);
 
     // The uncompressed share keeps the input gain but gets no make-up.
-    const float mk = smoothers.process(kSmoothMakeup, lawValue(kMakeup) * 9.0f + 1.0f);
-    const float m = smoothers.process(kSmoothMix, lawValue(kMix));
+    const float mk = smoothers.follow(kSmoothMakeup, *this, kMakeup, [](float v) { return v * 9.0f + 1.0f; });
+    const float m = smoothers.follow(kSmoothMix, *this, kMix, [](float v) { return v; });
     L = (1.0f - m) * L + cL * (m * mk);
     R = (1.0f - m) * R + cR * (m * mk);
     *left = L;

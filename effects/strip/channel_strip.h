@@ -179,8 +179,6 @@ protected:
         : fx::MeteredPlugin(audioMaster, info, table, resets), hfQParam(hfQParam)
     {}
 
-    float smooth(std::size_t s, float target) { return smoothers.process(s, target); }
-
     // The smoothed Input gain, then the input meters.
     void inputGainStage(float& L, float& R);
     // Both filter frequencies smoothed at every frame; the filters that are on run.
@@ -226,8 +224,6 @@ private:
 
     const int hfQParam;
     // Costly laws, by what they give.
-    fx::LawCache inputGain, outputGain;
-    fx::LawCache gateThreshold, compSlope;
     fx::LawCache gateAttack, gateRelease, compAttack, compRelease;
 };
 
@@ -274,7 +270,7 @@ template <std::size_t N> void ChannelStrip<N>::endBlock()
 
 template <std::size_t N> void ChannelStrip<N>::inputGainStage(float& L, float& R)
 {
-    const float g = smooth(kSmoothInput, inputGain(lawValue(kInput), gainLaw));
+    const float g = smoothers.follow(kSmoothInput, *this, kInput, gainLaw);
     L = L * g;
     R = R * g;
     meters.raisePeak(kMeterInLeft, L);
@@ -284,8 +280,12 @@ template <std::size_t N> void ChannelStrip<N>::inputGainStage(float& L, float& R
 template <std::size_t N> void ChannelStrip<N>::inputFilterStage(float& L, float& R)
 {
     const float nyquist = rate * 0.5f;
-    const float hpfNorm = smooth(kSmoothHpfFreq, squareLawHz(lawValue(kHpfCut), 1490.0f, 10.0f) / nyquist);
-    const float lpfNorm = smooth(kSmoothLpfFreq, squareLawHz(lawValue(kLpfCut), 13500.0f, 1500.0f) / nyquist);
+    const float hpfNorm = smoothers.follow(kSmoothHpfFreq, *this, kHpfCut, [nyquist](float v) {
+        return squareLawHz(v, 1490.0f, 10.0f) / nyquist;
+    });
+    const float lpfNorm = smoothers.follow(kSmoothLpfFreq, *this, kLpfCut, [nyquist](float v) {
+        return squareLawHz(v, 13500.0f, 1500.0f) / nyquist;
+    });
     // The sections read their frequency term only when they refresh (both channels
     // together), so the tangent is formed only then.
     if (isOn(kHpfOn)) {
@@ -343,9 +343,8 @@ template <std::size_t N> void ChannelStrip<N>::gateStage(float& L, float& R)
 {
     if (!isOn(kGateOn))
         return;
-    const float threshold =
-        smooth(kSmoothGateThresh,
-               gateThreshold(lawValue(kGateThresh), [](float v) { return dsp::dbToLinear(thresholdDb(v)); }));
+    const float threshold = smoothers.follow(kSmoothGateThresh, *this, kGateThresh,
+                                             [](float v) { return dsp::dbToLinear(thresholdDb(v)); });
     const float level = std::max(std::fabs(L), std::fabs(R));
     gate.process(L, R, threshold, 0.0f, level);
 }
@@ -354,13 +353,14 @@ template <std::size_t N> void ChannelStrip<N>::compressorStage(float& L, float& 
 {
     if (!isOn(kCompOn))
         return;
-    const float thresh = smooth(kSmoothCompThresh, thresholdDb(lawValue(kCompThresh)));
-    const float slope = smooth(kSmoothCompSlope, compSlope(lawValue(kCompRatio), slopeLaw));
+    const float thresh = smoothers.follow(kSmoothCompThresh, *this, kCompThresh, thresholdDb);
+    const float slope = smoothers.follow(kSmoothCompSlope, *this, kCompRatio, slopeLaw);
     const float level = std::max(std::fabs(L), std::fabs(R));
     float cL = L, cR = R;
     const float gain = compressor.process(cL, cR, thresh, slope, level);
-    const float makeup = smooth(kSmoothMakeup, 1.0f + 9.0f * lawValue(kCompMakeup));
-    const float mix = smooth(kSmoothMix, lawValue(kCompMix));
+    const float makeup =
+        smoothers.follow(kSmoothMakeup, *this, kCompMakeup, [](float v) { return 1.0f + 9.0f * v; });
+    const float mix = smoothers.follow(kSmoothMix, *this, kCompMix, [](float v) { return v; });
     L = mix * cL * makeup + (1.0f - mix) * L;
     R = mix * cR * makeup + (1.0f - mix) * R;
     meters.lowerGain(kMeterComp, gain);
@@ -373,29 +373,38 @@ template <std::size_t N> void ChannelStrip<N>::eqStage(float& L, float& R)
     const float nyquist = rate * 0.5f;
     // A band whose smoothed gain sits exactly at the centre is skipped, and its
     // sections keep the state they had.
-    const float lfFreq = smooth(kSmoothLfFreq, squareLawHz(lawValue(kLfFreq), 570.0f, 30.0f) / nyquist);
-    const float lfGain = smooth(kSmoothLfGain, lawValue(kLfGain));
+    const auto same = [](float v) { return v; };
+    const float lfFreq = smoothers.follow(kSmoothLfFreq, *this, kLfFreq, [nyquist](float v) {
+        return squareLawHz(v, 570.0f, 30.0f) / nyquist;
+    });
+    const float lfGain = smoothers.follow(kSmoothLfGain, *this, kLfGain, same);
     if (lfGain != 0.5f) {
         const float q = lawValue(kLfQ);
         L = left.lf.process(L, lfFreq, q, lfGain);
         R = right.lf.process(R, lfFreq, q, lfGain);
     }
-    const float lmfFreq = smooth(kSmoothLmfFreq, squareLawHz(lawValue(kLmfFreq), 1850.0f, 150.0f) / nyquist);
-    const float lmfGain = smooth(kSmoothLmfGain, lawValue(kLmfGain));
+    const float lmfFreq = smoothers.follow(kSmoothLmfFreq, *this, kLmfFreq, [nyquist](float v) {
+        return squareLawHz(v, 1850.0f, 150.0f) / nyquist;
+    });
+    const float lmfGain = smoothers.follow(kSmoothLmfGain, *this, kLmfGain, same);
     if (lmfGain != 0.5f) {
         const float q = lawValue(kLmfQ);
         L = left.lmf.process(L, lmfFreq, q, lmfGain);
         R = right.lmf.process(R, lmfFreq, q, lmfGain);
     }
-    const float hmfFreq = smooth(kSmoothHmfFreq, squareLawHz(lawValue(kHmfFreq), 7600.0f, 400.0f) / nyquist);
-    const float hmfGain = smooth(kSmoothHmfGain, lawValue(kHmfGain));
+    const float hmfFreq = smoothers.follow(kSmoothHmfFreq, *this, kHmfFreq, [nyquist](float v) {
+        return squareLawHz(v, 7600.0f, 400.0f) / nyquist;
+    });
+    const float hmfGain = smoothers.follow(kSmoothHmfGain, *this, kHmfGain, same);
     if (hmfGain != 0.5f) {
         const float q = lawValue(kHmfQ);
         L = left.hmf.process(L, hmfFreq, q, hmfGain);
         R = right.hmf.process(R, hmfFreq, q, hmfGain);
     }
-    const float hfFreq = smooth(kSmoothHfFreq, squareLawHz(lawValue(kHfFreq), 18500.0f, 1500.0f) / nyquist);
-    const float hfGain = smooth(kSmoothHfGain, lawValue(kHfGain));
+    const float hfFreq = smoothers.follow(kSmoothHfFreq, *this, kHfFreq, [nyquist](float v) {
+        return squareLawHz(v, 18500.0f, 1500.0f) / nyquist;
+    });
+    const float hfGain = smoothers.follow(kSmoothHfGain, *this, kHfGain, same);
     if (hfGain != 0.5f) {
         const float q = lawValue(hfQParam);
         L = left.hf.process(L, hfFreq, q, hfGain);
@@ -405,7 +414,7 @@ template <std::size_t N> void ChannelStrip<N>::eqStage(float& L, float& R)
 
 template <std::size_t N> void ChannelStrip<N>::outputGainStage(float& L, float& R)
 {
-    const float g = smooth(kSmoothOutput, outputGain(lawValue(kOutput), gainLaw));
+    const float g = smoothers.follow(kSmoothOutput, *this, kOutput, gainLaw);
     L = L * g;
     R = R * g;
 }

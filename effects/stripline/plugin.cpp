@@ -15,8 +15,7 @@ float clipDb(float v)
 } // namespace
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : strip::ChannelStrip<kNumSmoothers>(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f},
-                                         kHfQ)
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, kHfQ)
 {
     // The lookahead (and so the latency a host may read before it sets a rate) and the
     // smoothers start at the base's default rate.
@@ -36,11 +35,10 @@ void Plugin::outputStage(float& L, float& R)
 {
     outputGainStage(L, R);
     const bool limiterBypass = !isOn(kLimitOn) || param(kBypass) > 0.0f;
-    const float threshold = smooth(kSmoothLimitThresh, limitThreshold(lawValue(kLimitThresh), [](float v) {
-                                       return dsp::dbToLinear(strip::thresholdDb(v));
-                                   }));
-    const float clip = smooth(
-        kSmoothClip, clipLevel(lawValue(kLimitClip), [](float v) { return dsp::dbToLinear(clipDb(v)); }));
+    const float threshold = smoothers.follow(kSmoothLimitThresh, *this, kLimitThresh,
+                                             [](float v) { return dsp::dbToLinear(strip::thresholdDb(v)); });
+    const float clip =
+        smoothers.follow(kSmoothClip, *this, kLimitClip, [](float v) { return dsp::dbToLinear(clipDb(v)); });
     const float gain = limiter.process(L, R, threshold, clip, limiterBypass);
     if (!limiterBypass)
         meters.lowerGain(kMeterLimit, gain);

@@ -7,6 +7,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
+#include "effects/framework/road.h"
 #include "effects/strip/channel_strip.h"
 
 namespace stripline {
@@ -161,7 +162,7 @@ static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 // The limiter's smoothers follow the strips' shared ones.
 enum LimiterSmoother { kSmoothLimitThresh = strip::kNumSharedSmoothers, kSmoothClip, kNumSmoothers };
 
-class Plugin : public strip::ChannelStrip<kNumSmoothers>
+class Plugin final : public fx::Road<Plugin, strip::ChannelStrip<kNumSmoothers>>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -176,7 +177,7 @@ private:
     void outputStage(float& L, float& R);
 
     dsp::LookaheadLimiter limiter;
-    fx::LawCache limitThreshold, clipLevel, limitRelease;
+    fx::LawCache limitRelease;
 };
 
 } // namespace stripline

@@ -19,8 +19,7 @@ void formatRoutingMode(float v, char* text)
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : strip::ChannelStrip<strip::kNumSharedSmoothers>(audioMaster, kInfo, kParams,
-                                                      {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}, kHfQ)
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}, kHfQ)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));

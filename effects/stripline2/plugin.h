@@ -6,6 +6,7 @@
 
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/road.h"
 #include "effects/strip/channel_strip.h"
 
 namespace stripline2 {
@@ -160,7 +161,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{704, 576, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public strip::ChannelStrip<strip::kNumSharedSmoothers>
+class Plugin final : public fx::Road<Plugin, strip::ChannelStrip<strip::kNumSharedSmoothers>>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);

@@ -6,7 +6,7 @@
 
 namespace swayer {
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     sweep.shape = dsp::LfoShape::Sine;
@@ -35,13 +35,14 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
-    const float rateHz = dsp::syncedLfoRate<dsp::kAutoPanRate>(lawValue(kRate), isOn(kSync), t);
-    sweep.increment = dsp::lfoIncrement(rateHz, getSampleRate());
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    sweep.increment = lfoStep(*this, kRate, sync, t, getSampleRate());
     const float theta = sweep.next() * 1.5707964f;
     const float a = fpm::cos(theta) * *left;
     const float b = fpm::sin(theta) * *right;
-    const float w = smoothers.process(kSmoothWidth, lawValue(kWidth) - 0.5f);
+    const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v - 0.5f; });
     *left = (0.5f + w) * a + (0.5f - w) * b;
     *right = (0.5f + w) * b + (0.5f - w) * a;
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);

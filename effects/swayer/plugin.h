@@ -8,7 +8,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace swayer {
 
@@ -46,7 +46,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{392, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -61,6 +61,8 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kAutoPanRate> lfoStep;
     enum Smoother { kSmoothBypass, kSmoothWidth, kNumSmoothers };
 
     dsp::Lfo sweep; // unipolar sine, 0..1 for the angle 0..pi/2

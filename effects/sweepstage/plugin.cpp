@@ -31,7 +31,7 @@ int stageCount(float v)
     return std::min(n, PhaserUnit::kMaxStages);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     forceHardClip = true;
     watchTransport = true;
@@ -91,8 +91,9 @@ void Plugin::beginBlock(int)
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float g = smoothers.process(kSmoothFeedback, lawValue(kFeedback));
-    const float m = smoothers.process(kSmoothDepth, lawValue(kDepth));
+    const auto same = [](float v) { return v; };
+    const float g = smoothers.follow(kSmoothFeedback, *this, kFeedback, same);
+    const float m = smoothers.follow(kSmoothDepth, *this, kDepth, same);
     leftUnit.mix = rightUnit.mix = m;
     leftUnit.feedback = rightUnit.feedback = g * 0.95f;
     *left = leftUnit.process(*left);

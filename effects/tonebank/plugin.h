@@ -8,7 +8,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 namespace tonebank {
 
@@ -79,7 +79,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{256, 600, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -125,7 +125,6 @@ private:
     Channel left;
     Channel right;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache inputGain;
 };
 
 } // namespace tonebank

@@ -19,7 +19,7 @@ Function functionOf(float v)
     return static_cast<Function>(functionChoice(v));
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     watchTransport = true;
     tone.shape = dsp::LfoShape::Sine;
@@ -32,6 +32,7 @@ void Plugin::setSampleRate(float sampleRate)
 {
     fx::PluginBase::setSampleRate(sampleRate);
     smoothers.setSampleRate(sampleRate);
+    toneStep.forget();
 }
 
 void Plugin::applyAllParameters()
@@ -48,15 +49,16 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const Function function = functionOf(lawValue(kFunction));
-    const float v = lawValue(kFreq);
-    const float hz = smoothers.process(kSmoothFreq, v * v * v * 19980.0f + 20.0f);
+    const auto function = static_cast<Function>(
+        source.of(*this, kFunction, [](float v) { return static_cast<float>(functionOf(v)); }));
+    const float hz =
+        smoothers.follow(kSmoothFreq, *this, kFreq, [](float v) { return v * v * v * 19980.0f + 20.0f; });
     // Past the sample rate a step would exceed a whole turn, which the oscillator wraps
     // only once; a step of whole turns less is the same sine.
-    tone.increment = std::fmod(dsp::lfoIncrement(hz, getSampleRate()), dsp::kTwoPi);
+    tone.increment = toneStep(
+        hz, [this](float f) { return std::fmod(dsp::lfoIncrement(f, getSampleRate()), dsp::kTwoPi); });
     const float s = function == Function::sine ? tone.next() : noise.next(function == Function::pink);
-    const float level = lawValue(kLevel);
-    const float g = smoothers.process(kSmoothLevel, level * level);
+    const float g = smoothers.follow(kSmoothLevel, *this, kLevel, [](float v) { return v * v; });
     // One mono signal on both channels.
     *left = s * g + *left;
     *right = s * g + *right;

@@ -5,8 +5,9 @@
 #include "effects/dsp/lfo.h"
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
+#include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 #include "noise_source.h"
 
 namespace tonesource {
@@ -46,7 +47,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{416, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -65,6 +66,8 @@ private:
     NoiseSource noise;
     dsp::Lfo tone; // bipolar sine at audio rate
     fx::SmootherBank<kNumSmoothers> smoothers;
+    fx::LawCache toneStep; // the sine's increment, by the smoothed frequency
+    fx::LawCache source;   // the Function step
 };
 
 } // namespace tonesource

@@ -66,7 +66,7 @@ void formatPan(float v, char* text)
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)
-    : fx::MeteredPlugin(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    : Road(audioMaster, kInfo, kParams, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, enableSlowMeters, kEditorLayout));
@@ -146,20 +146,18 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     }
     }
 
-    const float g = smoothers.process(kSmoothTrim, trimGain(lawValue(kTrim), [](float v) {
-                                          return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
-                                      }));
+    const float g = smoothers.follow(kSmoothTrim, *this, kTrim,
+                                     [](float v) { return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f); });
     L *= g;
     R *= g;
 
     // The pan smoother steps at every frame, whatever the law.
-    const float p = smoothers.process(kSmoothPan, lawValue(kPan));
+    const float p = smoothers.follow(kSmoothPan, *this, kPan, [](float v) { return v; });
     updatePanGains(p, panLawOf(lawValue(kPanLaw)));
     L *= panLeft;
     R *= panRight;
 
-    const float v = lawValue(kLevel);
-    const float lv = smoothers.process(kSmoothLevel, v * v);
+    const float lv = smoothers.follow(kSmoothLevel, *this, kLevel, [](float v) { return v * v; });
     L *= lv;
     R *= lv;
 

@@ -8,6 +8,7 @@
 #include "effects/framework/law_cache.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
+#include "effects/framework/road.h"
 
 namespace toolbelt {
 
@@ -84,7 +85,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{496, 312, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::MeteredPlugin
+class Plugin final : public fx::Road<Plugin, fx::MeteredPlugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -102,7 +103,6 @@ private:
     void updatePanGains(float p, PanLaw law);
 
     fx::SmootherBank<kNumSmoothers> smoothers;
-    fx::LawCache trimGain;
     float panPosition = 0.5f;
     PanLaw panLaw = PanLaw::inactive;
     bool panValid = false;

@@ -19,7 +19,7 @@ float dampingOf(float resonance)
 
 } // namespace
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     Plugin::setSampleRate(getSampleRate());
     attachEditor(new fx::EditorBase(this, defaults.data(), scalingFactor, true, kEditorLayout));
@@ -41,11 +41,11 @@ void Plugin::applyAllParameters()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const float half = rate * 0.5f;
     // Below 40 kHz the top of the range passes half the sample rate; the frequency
     // term keeps the sections just below it.
-    const float hp = smoothers.process(kSmoothHpfCut, cutoffHz(lawValue(kHpfCut)) / half);
-    const float lp = smoothers.process(kSmoothLpfCut, cutoffHz(lawValue(kLpfCut)) / half);
+    const auto norm = [this](float v) { return cutoffHz(v) / (rate * 0.5f); };
+    const float hp = smoothers.follow(kSmoothHpfCut, *this, kHpfCut, norm);
+    const float lp = smoothers.follow(kSmoothLpfCut, *this, kLpfCut, norm);
 
     // The two channels' sections step together and so refresh together; they read the
     // frequency term and damping only then, so the tangents are formed only then.

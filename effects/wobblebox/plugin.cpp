@@ -24,7 +24,7 @@ void formatShapeName(float v, char* text)
     fx::copyShortText(kNames[shapeChoice(v)], text);
 }
 
-Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
+Plugin::Plugin(audioMasterCallback audioMaster) : Road(audioMaster, kInfo, kParams)
 {
     forceHardClip = true;
     watchTransport = true;
@@ -62,10 +62,12 @@ void Plugin::onTransportStart()
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    const dsp::TempoInfo t = dsp::readTempoInfo(*this);
-    const float lfoRate = dsp::syncedLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), isOn(kSync), t);
-    lfo.increment = dsp::lfoIncrement(lfoRate, lfoSampleRate);
-    lfo.shape = lfoShape(lawValue(kShape));
+    // The host's tempo matters only to a synced rate.
+    const bool sync = isOn(kSync);
+    const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
+    lfo.increment = lfoStep(*this, kRate, sync, t, lfoSampleRate);
+    lfo.shape = static_cast<dsp::LfoShape>(
+        lfoShapeStep.of(*this, kShape, [](float v) { return static_cast<float>(lfoShape(v)); }));
     const float h = lfo.next();
 
     // Positive depth pulls the cutoff down while the LFO is low, negative depth while
@@ -77,7 +79,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     m = m > 0.0f ? m : 0.0f;
     m = m < 0.5f ? m : 0.5f;
 
-    const float res = smoothers.process(kSmoothRes, lawValue(kRes));
+    const float res = smoothers.follow(kSmoothRes, *this, kRes, [](float v) { return v; });
     const float mc = smoothers.process(kSmoothCutoff, m);
     // tan(pi*mc), held below its pole at half the sample rate; formed again only when
     // the smoothed cutoff moves.

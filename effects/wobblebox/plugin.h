@@ -9,7 +9,7 @@
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
 #include "effects/framework/param_smoother.h"
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 #include "ladder_low_pass.h"
 
 namespace wobblebox {
@@ -58,7 +58,7 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{584, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
-class Plugin : public fx::PluginBase
+class Plugin final : public fx::Road<Plugin>
 {
 public:
     explicit Plugin(audioMasterCallback audioMaster);
@@ -79,6 +79,8 @@ public:
     enum Smoother { kSmoothBypass, kSmoothCutoff, kSmoothRes, kNumSmoothers };
 
 private:
+    dsp::CallTempo hostTempo; // the tempo once per process call
+    dsp::LfoStep<dsp::kAutoFilterRate> lfoStep;
     LadderLowPass filter;
     dsp::Lfo lfo{.shape = dsp::LfoShape::Sine, .bipolar = false};
     float lfoSampleRate = 44100.0f;
@@ -86,6 +88,7 @@ private:
     // The cutoff smoother glides the normalised cutoff fc/fs, not the knob.
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache cutoffTerm;
+    fx::LawCache lfoShapeStep; // the Shape step
 };
 
 } // namespace wobblebox

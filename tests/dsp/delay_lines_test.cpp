@@ -17,6 +17,7 @@ namespace {
 
 using dsp::FeedbackDelayLine;
 using dsp::ModulatedDelay;
+using dsp::PairedLfoSteps;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -111,6 +112,22 @@ TEST(FeedbackDelayLine, LengthChangesEmptyTheLineAndEqualLengthsKeepIt)
     EXPECT_EQ(shortest.process(0.0f), 0.0f);
 }
 
+// The time the length was last set from sets nothing new, but a length set since by
+// setLength or a rebuilt line takes that time again.
+TEST(FeedbackDelayLine, RepeatedTimesKeepTheLengthAndOtherLengthsBetweenAreUndone)
+{
+    FeedbackDelayLine line = makeLine();
+    line.setLengthMs(10.0f); // 441
+    line.setLength(100);
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441) << "after setLength";
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441);
+    line.init(44100.0f, 100.0f);
+    line.setLengthMs(10.0f);
+    EXPECT_EQ(line.length, 441) << "after init";
+}
+
 TEST(FeedbackDelayLine, LengthRequestsOutsideTheLineAreHeldWithinIt)
 {
     const int32_t capacity = makeLine().capacity; // 4410
@@ -186,6 +203,23 @@ ModulatedDelay makeDelay(float baseDelay, float range = 0.0f, float feedback = 0
     d.range = range;
     d.feedback = feedback;
     return d;
+}
+
+// The pair's increments: the left at 0.707 of the rate, both at the lines' own rate,
+// formed again when either changes.
+TEST(ModulatedDelay, PairedStepsFollowTheRateAndTheLinesRate)
+{
+    ModulatedDelay left, right;
+    PairedLfoSteps steps;
+    for (const float fs : {44100.0f, 96000.0f}) {
+        left.init(fs, 10.0f);
+        right.init(fs, 10.0f);
+        for (const float rate : {0.5f, 0.5f, 3.0f}) {
+            steps.set(left, right, rate);
+            EXPECT_EQ(left.lfo.increment, dsp::lfoIncrement(rate * 0.707f, fs)) << rate << " at " << fs;
+            EXPECT_EQ(right.lfo.increment, dsp::lfoIncrement(rate, fs)) << rate << " at " << fs;
+        }
+    }
 }
 
 TEST(ModulatedDelay, CapacityIsTwiceTheLongestBaseDelay)

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,6 +57,53 @@ TEST(TempoInfo, TwoQueriesTempoFirstAndTheHostDefaults)
     EXPECT_EQ(d.tempo, 120.0f);
     EXPECT_EQ(d.denominator, 4);
     EXPECT_EQ(none.filters.size(), 2u);
+}
+
+// Once per process call: the first read of a call asks the host, the others of that call
+// keep its answer; outside a call (number 0) every read asks.
+TEST(TempoInfo, CallTempoAsksOncePerProcessCall)
+{
+    struct CallHost : FakeHost {
+        std::uint64_t call = 0;
+        std::uint64_t processCall() const { return call; }
+    } host;
+    CallTempo tempo;
+    const auto readsAsking = [&](std::uint64_t call, double bpm, int reads) {
+        host.call = call;
+        host.tempo = bpm;
+        host.filters.clear();
+        float seen = 0.0f;
+        for (int i = 0; i < reads; ++i)
+            seen = tempo(host).tempo;
+        return std::pair{host.filters.size(), seen};
+    };
+    EXPECT_EQ(readsAsking(1, 93.0, 5), std::pair(std::size_t{2}, 93.0f));
+    EXPECT_EQ(readsAsking(1, 140.0, 3), std::pair(std::size_t{0}, 93.0f)) << "the same call";
+    EXPECT_EQ(readsAsking(2, 140.0, 3), std::pair(std::size_t{2}, 140.0f));
+    EXPECT_EQ(readsAsking(0, 150.0, 3), std::pair(std::size_t{6}, 150.0f)) << "no call runs";
+    EXPECT_EQ(readsAsking(2, 160.0, 1), std::pair(std::size_t{2}, 160.0f)) << "asked outside since";
+}
+
+// LfoStep gives lfoIncrement(syncedLfoRate(...)) of the knob's law value, free or synced,
+// at whatever rate it is asked with.
+TEST(TempoInfo, LfoStepIsTheIncrementOfTheSyncedRateLaw)
+{
+    struct Knob {
+        float stored = 0.3f;
+        float param(int) const { return stored; }
+        float lawValueOf(int, float v) const { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.5f; }
+        float lawValue(int i) const { return lawValueOf(i, stored); }
+    } knob;
+    LfoStep<kTremoloRate> step;
+    const TempoInfo t{93.0f, 8};
+    for (const float stored : {0.3f, 0.3f, 0.8f, -1.0f, std::nanf("")}) {
+        knob.stored = stored;
+        for (const bool sync : {false, true})
+            for (const float rate : {44100.0f, 96000.0f, 44100.0f})
+                EXPECT_EQ(step(knob, 0, sync, t, rate),
+                          lfoIncrement(syncedLfoRate<kTremoloRate>(knob.lawValue(0), sync, t), rate))
+                    << stored << (sync ? " synced at " : " free at ") << rate;
+    }
 }
 
 TEST(TempoInfo, ValuesThatCarryNoTempoReadAsTheDefaults)

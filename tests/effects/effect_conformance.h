@@ -120,6 +120,41 @@ TYPED_TEST_P(EffectConformance, AnyBlockPatternGivesTheSameSamples)
     }
 }
 
+// A host playing at 97 BPM in 7/8 that counts the time queries.
+inline int timeQueries = 0;
+inline VstIntPtr VST_CALLBACK countingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (opcode != audioMasterGetTime)
+        return 0;
+    ++timeQueries;
+    static VstTimeInfo info;
+    info = VstTimeInfo{};
+    info.tempo = 97.0;
+    info.timeSigNumerator = 7;
+    info.timeSigDenominator = 8;
+    info.flags = kVstTransportPlaying | kVstTempoValid | kVstTimeSigValid;
+    return reinterpret_cast<VstIntPtr>(&info);
+}
+
+// However many frames a process call holds, the host is asked for its time at most
+// once for the transport (an effect that watches it) and once for tempo and time
+// signature (two queries), Sync on where the effect has it.
+TYPED_TEST_P(EffectConformance, TheHostIsAskedForItsTimeAtMostOncePerProcessCall)
+{
+    Settings settings = TypeParam::heavy();
+    auto probe = TestFixture::make();
+    for (int i = 0; i < probe->paramCount(); ++i)
+        if (const char* name = probe->paramInfo(i).name; name && std::strcmp(name, "Sync") == 0)
+            settings.emplace_back(i, 1.0f);
+    auto plugin = makePlugin<typename TestFixture::Plugin>(TestFixture::kRate, settings, &countingHost);
+    constexpr int kCalls = 100;
+    timeQueries = 0;
+    render(*plugin, busyInput(7 * kCalls), {7});
+    EXPECT_LE(timeQueries, kCalls * ((plugin->watchTransport ? 1 : 0) + 2));
+}
+
 // The file holds "key=value" with six decimals and CR LF for every row with a key, in
 // table order; another plug-in reads it back; a file of another extension is refused
 // and changes nothing.
@@ -422,6 +457,7 @@ TYPED_TEST_P(EffectConformance, EditorOpensAtScalesOneAndOneAndAHalfWithEveryCon
 }
 
 REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSamples,
+                            TheHostIsAskedForItsTimeAtMostOncePerProcessCall,
                             PresetsRoundTripThroughFilesAndOtherExtensionsAreRefused,
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,
                             MetersPublishAtBlockEndsAndAFetchResetsThem, MetersShowResetValuesWhileBypassed,

@@ -142,10 +142,12 @@ inline Stereo quietInput(int frames)
 }
 
 // The plug-in at the rate with the settings, switched on (resume).
-template <class P> std::unique_ptr<P> makePlugin(float rate = 44100.0f, const Settings& settings = {})
+template <class P>
+std::unique_ptr<P> makePlugin(float rate = 44100.0f, const Settings& settings = {},
+                              audioMasterCallback host = &quietHost)
 {
     isolateSettings();
-    auto plugin = std::make_unique<P>(&quietHost);
+    auto plugin = std::make_unique<P>(host);
     plugin->setSampleRate(rate);
     for (const auto& [index, value] : settings)
         plugin->setParameter(index, value);

@@ -112,12 +112,12 @@ TEST(EnsembleDelay, HardClipFollowsTheSettings)
     EXPECT_EQ(render(*plugin, in).left.back(), 1.41254f);
 }
 
-// Sync reads the note table at the host's tempo at every frame (the left LFO at 0.707
-// of the rate); the transport starting puts both LFOs back at phase 0.
+// Sync reads the note table at the host's tempo, asked once per process call (the left
+// LFO at 0.707 of the rate); the transport starting puts both LFOs back at phase 0.
 TEST(EnsembleModulation, SyncedRateAndTransportRestart)
 {
     auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, 0.6f}});
-    EXPECT_EQ(timeQueriesOver(*plugin, 3000, 90.0, 8), 1 + 2 * 3000);
+    EXPECT_EQ(timeQueriesOver(*plugin, 3000, 90.0, 8, 100), 30 * (1 + 2));
     const double step = 0.75 / 44100.0 * 2.0 * std::numbers::pi; // "1/4" at 90 BPM in 8ths
     EXPECT_NEAR(plugin->line(1).lfo.increment, step, 1e-7);
     EXPECT_NEAR(plugin->line(0).lfo.increment, 0.707 * step, 1e-7);

@@ -121,8 +121,8 @@ TEST(JetstreamSweep, DelaySweepsAroundItsBaseOncePerPeriod)
     }
 }
 
-// Sync reads the note table at the host's tempo at every frame; the left LFO runs at
-// 0.707 of the rate.
+// Sync reads the note table at the host's tempo, asked once per process call; the left
+// LFO runs at 0.707 of the rate.
 TEST(JetstreamSweep, SyncedRateFollowsTheHostTempo)
 {
     struct Case {
@@ -133,7 +133,7 @@ TEST(JetstreamSweep, SyncedRateFollowsTheHostTempo)
     };
     for (const Case& c : {Case{120.0, 4, 0.5f, 1.5}, {90.0, 8, 0.6f, 0.75}}) {
         auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, 1.0f}, {kRate, c.rate}});
-        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator), 1 + 2 * 100);
+        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator, 10), 10 * (1 + 2));
         const double step = c.hz / 44100.0 * 2.0 * std::numbers::pi;
         EXPECT_NEAR(plugin->line(1).lfo.increment, step, 1e-7) << c.tempo;
         EXPECT_NEAR(plugin->line(0).lfo.increment, 0.707 * step, 1e-7) << c.tempo;

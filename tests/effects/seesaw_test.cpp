@@ -4,6 +4,8 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/seesaw/plugin.h"
+#include "effects/seesaw/tilt_filter.h"
+#include "platform/math/fpmath.h"
 
 #include "signals.h"
 
@@ -84,6 +86,32 @@ TEST(SeesawResponse, TiltFollowsTheOnePoleDesign)
                         0.02)
                 << c.freq << "/" << c.gain << " at " << f;
         EXPECT_EQ(out.left, out.right);
+    }
+}
+
+// The split's coefficients follow a frequency and a rate that change at any frame: the
+// filter gives the bits of the one-pole formed afresh at every frame.
+TEST(SeesawResponse, TheSplitFollowsFrequencyAndRateFrameByFrame)
+{
+    TiltFilter filter;
+    filter.rangeDb = 12.0f;
+    float state = 0.0f;
+    const std::vector<float> x = testsig::noise(3000, 9, 0.5);
+    for (int i = 0; i < 3000; ++i) {
+        // A new frequency every 100 frames, a new rate between two of them.
+        const float fs = i < 50 ? 44100.0f : 48000.0f;
+        const float fNorm = (500.0f + static_cast<float>(i / 100) * 50.0f) / 44100.0f;
+        filter.sampleRate = fs;
+        const float y = filter.process(x[static_cast<std::size_t>(i)], fNorm, 0.25f);
+        // The step as the design gives it, with the gains of a quarter tilt.
+        const float w = fNorm * 1.4f * 6.2831855f * fs;
+        const float d = 1.0f / (w + 3.0f * fs);
+        const float low = 2.0f * w * d * x[static_cast<std::size_t>(i)] + (3.0f * fs - w) * d * state;
+        state = (low < 1e-20f && low > -1e-20f) ? 0.0f : low;
+        const float lowGain = fpm::exp(3.0f / 8.65617f), highGain = fpm::exp((3.0f * -1.0f) / 8.65617f);
+        const float want = (highGain - 1.0f) * (x[static_cast<std::size_t>(i)] - low) +
+                           ((lowGain - 1.0f) * low + x[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(y, want) << "frame " << i;
     }
 }
 

@@ -60,14 +60,14 @@ template <class P> std::unique_ptr<P> makeClockedPlugin(float rate = 44100.0f, c
     return plugin;
 }
 
-// Silence through the plug-in with the clock at the tempo and denominator: the time
-// queries it made meanwhile.
-inline int timeQueriesOver(fx::PluginBase& plugin, int frames, double tempo, int denominator)
+// Silence through the plug-in with the clock at the tempo and denominator, in process
+// calls of `block` frames (0: one call): the time queries it made meanwhile.
+inline int timeQueriesOver(fx::PluginBase& plugin, int frames, double tempo, int denominator, int block = 0)
 {
     hostClock().tempo = tempo;
     hostClock().denominator = denominator;
     hostClock().queries = 0;
-    render(plugin, both(testsig::dc(frames, 0.0f)));
+    render(plugin, both(testsig::dc(frames, 0.0f)), {block});
     return hostClock().queries;
 }
 

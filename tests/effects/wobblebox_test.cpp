@@ -113,8 +113,9 @@ TEST(WobbleboxModulation, EachShapeAndDepthOpensAndClosesAtItsTimes)
     }
 }
 
-// Sync takes the rate from the note table at the host's tempo, read at every frame;
-// a transport start puts the LFO back at phase 0, the top of the square.
+// Sync takes the rate from the note table at the host's tempo, asked once per process
+// call and only while synced; a transport start puts the LFO back at phase 0, the top
+// of the square.
 TEST(WobbleboxModulation, SyncedRateAndTransportRestart)
 {
     struct Case {
@@ -126,8 +127,8 @@ TEST(WobbleboxModulation, SyncedRateAndTransportRestart)
     for (const Case& c :
          {Case{1.0f, 0.5f, 120.0, 4, 1.5}, {1.0f, 0.6f, 150.0, 8, 1.25}, {0.0f, 0.5f, 150.0, 8, 5.0075}}) {
         auto plugin = makeClockedPlugin<Plugin>(44100.0f, {{kSync, c.sync}, {kRate, c.rate}});
-        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator), 1 + 2 * 100)
-            << "the transport, then tempo and time signature per frame";
+        EXPECT_EQ(timeQueriesOver(*plugin, 100, c.tempo, c.denominator, 10), 10 * (c.sync > 0.0f ? 3 : 1))
+            << "per process call the transport, and tempo and time signature when synced";
         EXPECT_NEAR(plugin->modulator().increment, c.hz / 44100.0 * 2.0 * std::numbers::pi, 1e-7) << c.hz;
     }
 

@@ -121,5 +121,139 @@ TEST(SmootherBank, NonFiniteSmoothersStartAgainFromTheirNextTarget)
     EXPECT_LT(bank[kSmoothBypass].value, 1.0f);
 }
 
+// A smoother that has come to rest at a target returns its value without stepping: the
+// same bits as the step would give, through glides that settle, jumps, rate changes,
+// recovery, both zeros, tiny values and non-finite targets.
+TEST(SmootherBank, ValuesAtRestAreTheStepsBitForBit)
+{
+    fx::SmootherBank<1> bank;
+    fx::ParamSmoother& s = bank[0];
+    // The plain step, kept beside it.
+    float value = 0.0f, coeff = s.coeff, complement = s.coeffComplement;
+    bool jump = true;
+    const auto step = [&](float target) {
+        value = jump ? target : coeff * value + complement * target;
+        jump = false;
+        if (std::fabs(value) < 1e-20f)
+            value = 0.0f;
+        return value;
+    };
+    // At 44100 Hz a glide toward 0.50891 leaves a value of 0.50891 where it is not: two
+    // reloads in a row jump onto it and must not take it for a resting value.
+    constexpr float kNoRest = 0.50891f;
+    const float targets[] = {0.0f,  1.0f, 0.25f, kNoRest, -0.0f,  1e-21f,
+                             -3.0f, kNaN, 0.5f,  kInf,    7e-20f, 0.0f};
+    int steps = 0;
+    for (const float target : targets) {
+        // Long enough to come to rest; a reload now and then.
+        for (int n = 0; n < 12000; ++n, ++steps) {
+            if (steps == 30000 || (target == kNoRest && n < 2)) {
+                s.requestJump();
+                jump = true;
+            }
+            if (steps == 60000) { // a new rate
+                bank.setSampleRate(96000.0f);
+                coeff = s.coeff;
+                complement = s.coeffComplement;
+                value = 0.0f;
+                jump = true;
+            }
+            const float want = step(target);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(s.process(target)), std::bit_cast<std::uint32_t>(want))
+                << "target " << target << ", step " << n;
+        }
+        if (!std::isfinite(value)) { // the end of a block
+            bank.restoreNonFinite();
+            value = 0.0f;
+            jump = true;
+        }
+    }
+}
+
+// follow forms a parameter's law only when the stored value changes (and after a new
+// rate) and steps as the smoother would toward law(lawValue); LawCache::of likewise
+// without the smoother.
+TEST_F(Kit, FollowAndOfFormTheLawOnlyWhenTheStoredValueChanges)
+{
+    const auto law = [](float v) { return v * v * 3.0f + 0.25f; };
+    int formed = 0;
+    const auto counted = [&](float v) {
+        ++formed;
+        return law(v);
+    };
+    fx::SmootherBank<2> followed, stepped;
+    // Held values, a return to an earlier one, both zeros, out of range, a NaN held.
+    const float stored[] = {0.3f, 0.3f, 0.7f, 0.3f, 0.0f, -0.0f, 7.0f, kNaN, kNaN, 0.7f};
+    const int formedAfter[] = {1, 1, 2, 3, 4, 5, 6, 7, 7, 8};
+    for (std::size_t i = 0; i < std::size(stored); ++i) {
+        plugin->setParameter(fxtest::kGain, stored[i]);
+        for (int frame = 0; frame < 3000; ++frame) { // long enough to come to rest
+            const float want = stepped.process(1, law(plugin->lawValue(fxtest::kGain)));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(followed.follow(1, *plugin, fxtest::kGain, counted)),
+                      std::bit_cast<std::uint32_t>(want))
+                << stored[i] << ", frame " << frame;
+        }
+        EXPECT_EQ(formed, formedAfter[i]) << stored[i];
+    }
+    followed.setSampleRate(48000.0f);
+    followed.follow(1, *plugin, fxtest::kGain, counted);
+    EXPECT_EQ(formed, 9) << "a new rate forms it again";
+
+    // A reload reaches a smoother at rest: 0.50891 is not where a glide toward it rests
+    // at 44100 Hz, but where a jump lands.
+    fx::SmootherBank<2> resting;
+    const auto same = [](float v) { return v; };
+    plugin->setParameter(fxtest::kGain, 0.50891f);
+    resting.follow(1, *plugin, fxtest::kGain, same);
+    plugin->setParameter(fxtest::kGain, 0.0f);
+    for (int frame = 0; frame < 5000; ++frame)
+        resting.follow(1, *plugin, fxtest::kGain, same);
+    plugin->setParameter(fxtest::kGain, 0.50891f);
+    for (int frame = 0; frame < 5000; ++frame)
+        resting.follow(1, *plugin, fxtest::kGain, same);
+    const float rest = resting[1].value;
+    EXPECT_EQ(resting.follow(1, *plugin, fxtest::kGain, same), rest);
+    ASSERT_NE(rest, 0.50891f);
+    resting.jumpAllButBypass();
+    EXPECT_EQ(resting.follow(1, *plugin, fxtest::kGain, same), 0.50891f);
+
+    formed = 0;
+    fx::LawCache cache;
+    for (const float value : {0.3f, 0.3f, -0.0f, 0.0f, 0.0f}) {
+        plugin->setParameter(fxtest::kGain, value);
+        EXPECT_EQ(cache.of(*plugin, fxtest::kGain, counted), law(value));
+    }
+    EXPECT_EQ(formed, 3);
+    cache.forget();
+    cache.of(*plugin, fxtest::kGain, counted);
+    EXPECT_EQ(formed, 4) << "forget forms it again";
+}
+
+// Settled off, the crossfade gives the full mix's bits: (1 - 0) * wet + 0 * dry, with
+// signed zeros, infinities and quiet and signalling NaNs on either side. (Where two NaNs
+// meet, which comes out is the compiler's choice of operand order: only NaN-ness counts.)
+TEST(SmootherBank, SettledOffCrossfadeGivesTheFullMixBitForBit)
+{
+    const float sNaN = std::numeric_limits<float>::signaling_NaN();
+    const float values[] = {0.5f, -0.25f, 0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN, sNaN, 1e-40f};
+    fx::SmootherBank<1> bank;
+    for (int i = 0; i < 3; ++i)
+        bank.crossfadeBypass(0.0f, 0.0f, 0.0f, &bank[0].value, &bank[0].value); // to rest at +0
+    volatile float zero = 0.0f; // the full mix, computed at run time
+    for (const float wet : values) {
+        for (const float dry : values) {
+            float left = wet, right = wet;
+            bank.crossfadeBypass(0.0f, dry, dry, &left, &right);
+            const float full = (1.0f - zero) * wet + zero * dry;
+            if (std::isnan(wet) && std::isnan(zero * dry))
+                EXPECT_TRUE(std::isnan(left)) << "wet " << wet << ", dry " << dry;
+            else
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(full))
+                    << "wet " << wet << ", dry " << dry;
+        }
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(bank[0].value), 0u);
+}
+
 } // namespace
 } // namespace fxtests

@@ -4,9 +4,12 @@
 #include "fixture.h"
 #include "signals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace fxtests {
 namespace {
@@ -225,6 +228,73 @@ TEST_F(Road, IdentityAsTheHostReadsIt)
     EXPECT_EQ(dispatch(effGetProgram), 0);
     char canDo[] = "bypass";
     EXPECT_EQ(dispatch(effCanDo, 0, 0, canDo), 0);
+}
+
+// The road compiled for one effect (fx::Road) gives the virtual road's samples: both
+// precisions, in place or not, with and without the sidechain and the hard clip, in
+// any block sizes; and it calls the same hooks.
+TEST(CompiledRoad, GivesTheSamplesOfTheVirtualRoad)
+{
+    isolateAppData();
+    const int frames = 1500;
+    std::vector<std::vector<float>> in;
+    for (unsigned seed : {3u, 4u, 5u, 6u})
+        in.push_back(testsig::noise(frames, seed, 2.0));
+    in[0][100] = kNaN;
+    in[1][200] = -0.0f;
+    // Every output of one configuration, and the hooks' counts.
+    const auto renderAll = [&](fx::PluginBase& plugin, bool clip, int block) {
+        plugin.setSampleRate(44100.0f);
+        plugin.setParameter(fxtest::kGain, 0.7f);
+        plugin.setParameter(fxtest::kAuxMix, 1.0f);
+        plugin.enableHardClip = clip;
+        plugin.resume();
+        std::vector<double> out;
+        for (bool inPlace : {false, true}) {
+            for (int at = 0; at < frames; at += block) {
+                const int n = std::min(block, frames - at);
+                std::vector<float> f[4], fo[2] = {std::vector<float>(n), std::vector<float>(n)};
+                std::vector<double> d[4], dout[2] = {std::vector<double>(n), std::vector<double>(n)};
+                float* fi[4];
+                double* di[4];
+                for (int c = 0; c < 4; ++c) {
+                    f[c].assign(in[c].begin() + at, in[c].begin() + at + n);
+                    d[c].assign(f[c].begin(), f[c].end());
+                    d[c][0] += 1e-12; // more precision than a float holds
+                    fi[c] = f[c].data();
+                    di[c] = d[c].data();
+                }
+                float* fouts[2] = {inPlace ? fi[0] : fo[0].data(), inPlace ? fi[1] : fo[1].data()};
+                double* douts[2] = {inPlace ? di[0] : dout[0].data(), inPlace ? di[1] : dout[1].data()};
+                plugin.processReplacing(fi, fouts, n);
+                plugin.processDoubleReplacing(di, douts, n);
+                for (int c = 0; c < 2; ++c) {
+                    out.insert(out.end(), fouts[c], fouts[c] + n);
+                    out.insert(out.end(), douts[c], douts[c] + n);
+                }
+            }
+        }
+        return out;
+    };
+    const auto bits = [](const std::vector<double>& x) {
+        std::vector<std::uint64_t> b(x.size());
+        std::memcpy(b.data(), x.data(), x.size() * sizeof(double));
+        return b;
+    };
+    for (const fx::EffectInfo* info : {&fxtest::kInfo, &fxtest::kSidechainInfo}) {
+        for (bool clip : {true, false}) {
+            for (int block : {1, 37, 513}) {
+                fxtest::Plugin virtualRoad(hostCallback, *info);
+                fxtest::RoadPlugin compiledRoad(hostCallback, *info);
+                EXPECT_EQ(bits(renderAll(compiledRoad, clip, block)),
+                          bits(renderAll(virtualRoad, clip, block)))
+                    << info->numInputs << " inputs, clip " << clip << ", blocks of " << block;
+                EXPECT_EQ(compiledRoad.framesSeen, virtualRoad.framesSeen);
+                EXPECT_EQ(compiledRoad.blocksBegun, virtualRoad.blocksBegun);
+                EXPECT_EQ(compiledRoad.blocksEnded, virtualRoad.blocksEnded);
+            }
+        }
+    }
 }
 
 TEST(RoadIdentity, LongNamesAreCutAtTheHostLimits)

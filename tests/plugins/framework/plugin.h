@@ -6,6 +6,7 @@
 
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/plugin_base.h"
+#include "effects/framework/road.h"
 
 #include <utility>
 #include <vector>
@@ -82,6 +83,14 @@ class SidechainPlugin : public Plugin
 {
 public:
     explicit SidechainPlugin(audioMasterCallback audioMaster) : Plugin(audioMaster, kSidechainInfo) {}
+};
+
+// The same effect on the road compiled for it, for the tests that hold it to the
+// virtual road's samples.
+class RoadPlugin final : public fx::Road<RoadPlugin, Plugin>
+{
+public:
+    RoadPlugin(audioMasterCallback audioMaster, const fx::EffectInfo& info) : Road(audioMaster, info) {}
 };
 
 } // namespace fxtest

@@ -21,6 +21,8 @@ function(suite_compare_with_linux target)
     if(NOT output_name)
         set(output_name ${target})
     endif()
+    # The twin sits in the same folder of the Linux tree.
+    get_target_property(folder ${target} SUITE_PLUGIN_FOLDER)
     if(NOT C_TONE)
         set(C_TONE --freq 220,330,440 --length 0.25s)
     endif()
@@ -34,7 +36,7 @@ function(suite_compare_with_linux target)
     set(name ${target}_linux_compare_${C_NAME})
     add_test(NAME ${name}
              COMMAND ${CMAKE_COMMAND} -DLINUX_HOST=${SUITE_LINUX_BUILD_DIR}/tools/vsthost/vsthost
-                     -DLINUX_PLUGIN=${SUITE_LINUX_BUILD_DIR}/plugins/${output_name}.so
+                     -DLINUX_PLUGIN=${SUITE_LINUX_BUILD_DIR}/${folder}/${output_name}.so
                      -DWIN_HOST=$<TARGET_FILE:vsthost> -DWIN_PLUGIN=$<TARGET_FILE:${target}>
                      -DEMULATOR=${emulator} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}
                      -DEVENTS=${C_EVENTS} -DTONE=${tone} -DARGS=${args} -P ${SUITE_COMPARE_SCRIPT})

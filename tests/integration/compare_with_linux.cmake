@@ -47,6 +47,16 @@ endif()
 run("Linux info" "${LINUX_HOST}" info "${LINUX_PLUGIN}" --at 0,0.3,1)
 set(linux_info "${run_output}")
 run("Windows info" ${EMULATOR} "${WIN_HOST}" info ${dll_name} --at 0,0.3,1)
+# One difference is by design: the Linux build, which has no native windows, does not
+# advertise an editor. The Windows flags without that one (bit 0, in the last hex
+# digit) must be the Linux flags.
+if(run_output MATCHES "flags: +(0x[0-9A-F]*)([0-9A-F]) HasEditor")
+    set(head "${CMAKE_MATCH_1}")
+    math(EXPR last "0x${CMAKE_MATCH_2} - 1" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" last "${last}")
+    string(TOUPPER "${last}" last)
+    string(REGEX REPLACE "(flags: +)0x[0-9A-F]+ HasEditor" "\\1${head}${last}" run_output "${run_output}")
+endif()
 if(NOT run_output STREQUAL linux_info)
     file(WRITE "${WORK_DIR}/linux-info.txt" "${linux_info}")
     file(WRITE "${WORK_DIR}/windows-info.txt" "${run_output}")

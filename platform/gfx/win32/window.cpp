@@ -765,4 +765,9 @@ std::unique_ptr<Window> createWindow(const WindowOptions& options, WindowClient&
     return window;
 }
 
+bool hasNativeWindows()
+{
+    return true;
+}
+
 } // namespace gfx

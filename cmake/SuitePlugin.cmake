@@ -30,8 +30,10 @@ function(suite_add_plugin target)
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder}
         SUITE_PLUGIN_FOLDER ${folder})
     if(WIN32)
-        # "main" is the older name hosts look for; the .def file aliases it.
-        target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/vst2/vstplugin.def)
+        # "main" is the older name hosts look for; the .def file aliases it. The
+        # static run-time gives back what it holds when the DLL unloads.
+        target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/vst2/vstplugin.def
+                                         ${CMAKE_SOURCE_DIR}/platform/vst2/dll_unload.cpp)
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
     else()
         target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,defs)

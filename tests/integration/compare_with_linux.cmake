@@ -48,9 +48,10 @@ run("Linux info" "${LINUX_HOST}" info "${LINUX_PLUGIN}" --at 0,0.3,1)
 set(linux_info "${run_output}")
 run("Windows info" ${EMULATOR} "${WIN_HOST}" info ${dll_name} --at 0,0.3,1)
 # One difference is by design: the Linux build, which has no native windows, does not
-# advertise an editor. The Windows flags without that one (bit 0, in the last hex
-# digit) must be the Linux flags.
-if(run_output MATCHES "flags: +(0x[0-9A-F]*)([0-9A-F]) HasEditor")
+# advertise an editor drawn by our graphics layer. Where the Linux flags lack it, the
+# Windows flags without it (bit 0, in the last hex digit) must be the Linux flags.
+if(NOT linux_info MATCHES "flags: +0x[0-9A-F]+ HasEditor" AND
+   run_output MATCHES "flags: +(0x[0-9A-F]*)([0-9A-F]) HasEditor")
     set(head "${CMAKE_MATCH_1}")
     math(EXPR last "0x${CMAKE_MATCH_2} - 1" OUTPUT_FORMAT HEXADECIMAL)
     string(REGEX REPLACE "^0x" "" last "${last}")

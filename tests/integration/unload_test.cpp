@@ -102,10 +102,17 @@ TEST(Unload, EveryDeliverableLeavesNothingBehindAcrossLoadCycles)
     if (!parent)
         std::printf("no window station (run under xvfb-run): the editors stay closed\n");
     // What one cycle may leave is far below what was lost before: the run-time's
-    // exception pool (73 kB at every unload) and, for thread-safe initialisation, a
-    // storage slot and about 1 kB. The allowance covers the heaps' own growth.
+    // exception pool (73 kB at every unload, 18.5 kB on x86) and, for thread-safe
+    // initialisation, a storage slot and about 1 kB. The allowance covers the heaps'
+    // own growth.
     constexpr int kWarmUp = 2, kCycles = 6;
     constexpr long long kAllowedBytesPerCycle = 8192;
+    // A 32-bit DLL registers its DWARF unwind tables with libgcc at every load, before
+    // any of its own code runs, and that registration goes through winpthreads' one-time
+    // initialisation, which takes a storage slot that winpthreads keeps in a variable of
+    // its own and never frees: one slot per load that nothing in the DLL can give back.
+    // 64-bit DLLs unwind through the system's tables and keep none.
+    constexpr int kSlotsKeptPerLoad = sizeof(void*) == 4 ? 1 : 0;
     for (const char* path : kDeliverables) {
         SCOPED_TRACE(path);
         for (int i = 0; i < kWarmUp; ++i)
@@ -114,7 +121,8 @@ TEST(Unload, EveryDeliverableLeavesNothingBehindAcrossLoadCycles)
         const int slotsBefore = freeTlsSlots();
         for (int i = 0; i < kCycles; ++i)
             cycle(path, parent);
-        EXPECT_EQ(freeTlsSlots(), slotsBefore) << "thread-local storage slots kept after unloading";
+        EXPECT_LE(slotsBefore - freeTlsSlots(), kSlotsKeptPerLoad * kCycles)
+            << "thread-local storage slots kept after unloading";
         EXPECT_LT(heapBytesInUse() - bytesBefore, kAllowedBytesPerCycle * kCycles)
             << "bytes kept after unloading";
     }

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 namespace testsupport {
+
+// Removes a folder with everything in it, however deep; what cannot go stays.
+void removeTree(const std::filesystem::path& path);
 
 class TempFolder
 {
@@ -24,11 +26,7 @@ public:
                 ("suite_test_" + std::to_string(stamp) + "_" + std::to_string(counter.fetch_add(1)));
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TempFolder() { removeTree(path_); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 

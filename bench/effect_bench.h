@@ -1,6 +1,7 @@
 // The rig every effect benchmark shares: an effect opened through its effect record at
 // 48 kHz in 512-frame blocks, fed looping noise and timed block by block, reported in
-// frames per second and as a multiple of real time (the x_realtime that scripts/bench reads).
+// frames per second and as a multiple of real time (the x_realtime that scripts/bench
+// reads); and the same for an effect's bare arithmetic, checked against the effect.
 #pragma once
 
 #include "platform/vst2/vst2_abi.h"
@@ -94,39 +95,133 @@ struct Rig {
 
 using Settings = std::initializer_list<std::pair<int, float>>;
 
-// Times effect P processing one block per iteration after `settings` (parameter index,
-// normalised value) are written.
+// Frames per second and the multiple of real time of the blocks the state timed.
+inline void report(benchmark::State& state)
+{
+    const double frames = static_cast<double>(state.iterations()) * kBlockSize;
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+}
+
+// Effect P opened through its effect record at the benches' rate and block size, with
+// `settings` (parameter index, normalised value) written after it is switched on. The
+// host's close (effClose), when this goes, deletes it.
+template <class P> class OpenEffect
+{
+public:
+    OpenEffect(audioMasterCallback host, Settings settings) : e((new P(host))->getAeffect())
+    {
+        e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kSampleRate);
+        e->dispatcher(e, effSetBlockSize, 0, kBlockSize, nullptr, 0.0f);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        for (const auto& [index, value] : settings)
+            e->setParameter(e, index, value);
+    }
+    ~OpenEffect() { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); }
+    OpenEffect(const OpenEffect&) = delete;
+    OpenEffect& operator=(const OpenEffect&) = delete;
+
+    // The block of the input that starts at `frame`, into outL and outR.
+    void process(const Input& input, std::size_t frame, float* outL, float* outR)
+    {
+        auto at = [frame](const std::vector<float>& channel) {
+            return channel.empty() ? nullptr : const_cast<float*>(channel.data() + frame);
+        };
+        float* ins[4] = {at(input.left), at(input.right), at(input.sideLeft), at(input.sideRight)};
+        float* outs[2] = {outL, outR};
+        e->processReplacing(e, ins, outs, kBlockSize);
+    }
+
+private:
+    AEffect* e;
+};
+
+// Times effect P processing one block per iteration after `settings` are written.
 template <class P> void run(benchmark::State& state, Settings settings, Rig rig = {})
 {
     const Input& input = Input::get(rig.sidechain);
-    // The host's close (effClose) deletes the plug-in.
-    AEffect* e = (new P(rig.host))->getAeffect();
-    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
-    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, kSampleRate);
-    e->dispatcher(e, effSetBlockSize, 0, kBlockSize, nullptr, 0.0f);
-    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (const auto& [index, value] : settings)
-        e->setParameter(e, index, value);
-
-    auto at = [](const std::vector<float>& channel, std::size_t frame) {
-        return channel.empty() ? nullptr : const_cast<float*>(channel.data() + frame);
-    };
+    OpenEffect<P> effect(rig.host, settings);
     std::vector<float> outL(kBlockSize), outR(kBlockSize);
     std::size_t frame = 0;
     for (auto _ : state) {
-        float* ins[4] = {at(input.left, frame), at(input.right, frame), at(input.sideLeft, frame),
-                         at(input.sideRight, frame)};
-        float* outs[2] = {outL.data(), outR.data()};
-        e->processReplacing(e, ins, outs, kBlockSize);
+        effect.process(input, frame, outL.data(), outR.data());
         frame = (frame + kBlockSize) % input.left.size();
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
     }
-    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
-    const double frames = static_cast<double>(state.iterations()) * kBlockSize;
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] = benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+    report(state);
+}
+
+// One block of an effect's bare arithmetic on the main pair of the input from `at` on:
+// `begin()` (what the effect forms once per block), then `frame(L, R)` in place on
+// every stereo frame.
+template <class Begin, class Frame>
+void bareBlock(const Input& input, std::size_t at, Begin& begin, Frame& frame, float* outL, float* outR)
+{
+    begin();
+    const float* inL = input.left.data() + at;
+    const float* inR = input.right.data() + at;
+    for (int n = 0; n < kBlockSize; ++n) {
+        float L = inL[n], R = inR[n];
+        frame(L, R);
+        outL[n] = L;
+        outR[n] = R;
+    }
+}
+
+// Whether the bare arithmetic gives effect P's samples at its defaults over the whole
+// input, bit for bit, but where the framework's hard clip at +3 dBFS (1.41254) holds
+// the effect's sample and the bare one lies at or beyond it.
+template <class P, class Begin, class Frame>
+bool givesTheEffectsSamples(const Input& input, Begin& begin, Frame& frame)
+{
+    constexpr float kHardClip = 1.41254f;
+    const auto same = [](float bare, float effect) {
+        return bare == effect || (std::fabs(effect) == kHardClip && std::fabs(bare) >= kHardClip &&
+                                  std::signbit(bare) == std::signbit(effect));
+    };
+    OpenEffect<P> effect(&quietHost, {});
+    std::vector<float> effectL(kBlockSize), effectR(kBlockSize), bareL(kBlockSize), bareR(kBlockSize);
+    for (std::size_t at = 0; at < input.left.size(); at += kBlockSize) {
+        effect.process(input, at, effectL.data(), effectR.data());
+        bareBlock(input, at, begin, frame, bareL.data(), bareR.data());
+        for (std::size_t n = 0; n < static_cast<std::size_t>(kBlockSize); ++n)
+            if (!same(bareL[n], effectL[n]) || !same(bareR[n], effectR[n]))
+                return false;
+    }
+    return true;
+}
+
+// Times the bare arithmetic of effect P, one block per iteration, on the input its own
+// bench gets (with a sidechain pair or without). First it must give the effect's samples
+// over the whole input, so that it stays the effect's own arithmetic as the effect
+// changes; the timing runs on from there.
+template <class P, class Begin, class Frame>
+void runBare(benchmark::State& state, bool sidechain, Begin&& begin, Frame&& frame)
+{
+    const Input& input = Input::get(sidechain);
+    if (!givesTheEffectsSamples<P>(input, begin, frame)) {
+        state.SkipWithError("the bare arithmetic does not give the effect's samples at its defaults");
+        return;
+    }
+    std::vector<float> outL(kBlockSize), outR(kBlockSize);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        bareBlock(input, at, begin, frame, outL.data(), outR.data());
+        at = (at + kBlockSize) % input.left.size();
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    report(state);
+}
+
+template <class P, class Frame> void runBare(benchmark::State& state, Frame&& frame)
+{
+    runBare<P>(
+        state, false, [] {}, frame);
 }
 
 } // namespace fxbench

@@ -7,6 +7,7 @@
 #include "synth/engine/params.h"
 #include "synth/parameter_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace synth {
@@ -70,7 +71,8 @@ void Halvorik::ResetEngine()
     cutoffGlideTicks = 0;
     cutoffGlideStep = 0.0;
     smoothedCutoff = 1.0;
-    lastPpqPosition = 0.0;
+    // No song position seen yet: the first one, 0 included, lays out the grid.
+    lastPpqPosition = kNoPosition;
     hostPeriod = 0.0;
     modWheel = 0.0;
     pitchBend = 0.0;
@@ -192,7 +194,7 @@ void Halvorik::NoteOn(int32_t key, int32_t velocity)
     // Wraps instead of overflowing after 2^31 notes.
     noteSerial = static_cast<int32_t>(static_cast<uint32_t>(noteSerial) + 1u);
     UpdateRepeatPeriod();
-    chosen->Trigger(key, velocity, noteSerial, hostPosition + hostPeriod - nextBoundary);
+    chosen->Trigger(key, velocity, noteSerial, PositionInHostPeriod());
 }
 
 void Halvorik::NoteOff(int32_t key)
@@ -273,11 +275,22 @@ void Halvorik::DispatchEvent(const MidiEvent& event)
 
 // ---- render loop and repeat clock ----
 
-void Halvorik::HostBoundaryStep(double position)
+double Halvorik::FirstBoundaryFrom(double position) const
 {
-    for (int32_t i = 0; i < voiceCount; ++i)
-        voices[i].ArmRepeat(position - nextBoundary);
-    nextBoundary = position + hostPeriod;
+    // Always a whole number times the period, so a boundary falls on the same sample
+    // however it was reached.
+    double index = std::floor(position / hostPeriod);
+    if (index * hostPeriod < position)
+        index += 1.0;
+    return index * hostPeriod;
+}
+
+double Halvorik::PositionInHostPeriod() const
+{
+    // A boundary on this very sample starts the period here.
+    if (nextBoundary < hostPosition + 1.0)
+        return std::max(0.0, hostPosition - nextBoundary);
+    return hostPosition + hostPeriod - nextBoundary;
 }
 
 void Halvorik::UpdateHostSync()
@@ -292,15 +305,43 @@ void Halvorik::UpdateHostSync()
         if (hostPeriod > 0.0)
             for (Voice& v : voices)
                 v.repeatPeriod = hostPeriod;
-        hostPosition = transport.samplePosition >= 0.0 ? samplesPerBeat * transport.ppqPosition
-                                                       : transport.samplePosition;
-        nextBoundary = std::floor(hostPosition / hostPeriod) * hostPeriod;
-        if (hostPosition > nextBoundary)
-            nextBoundary += hostPeriod;
-        if (hostPosition >= nextBoundary)
-            HostBoundaryStep(hostPosition);
+        const double position = transport.samplePosition >= 0.0 ? samplesPerBeat * transport.ppqPosition
+                                                                : transport.samplePosition;
+        const double moved = position - hostPosition;
+        if (std::fabs(moved) < 0.5 * hostPeriod) {
+            // The host went on from where the last block ended, give or take its clock:
+            // the boundaries still to come are those from our own count on, so none
+            // fires twice and none is skipped.
+            nextBoundary = FirstBoundaryFrom(hostPosition);
+            // Agreeing with our count but for the rounding of the host's beat position,
+            // the count stays: whole samples keep the grid on the same samples for any
+            // block size.
+            if (std::fabs(moved) > kPositionTolerance * std::max(1.0, std::fabs(position)))
+                hostPosition = position;
+        } else {
+            hostPosition = position;
+            nextBoundary = FirstBoundaryFrom(position);
+        }
     }
     lastPpqPosition = transport.ppqPosition;
+}
+
+int32_t Halvorik::AdvanceHostGrid(int32_t frames)
+{
+    double lead = nextBoundary - hostPosition;
+    if (lead < 1.0) {
+        // The boundary falls on this sample (or the host's clock has just passed it).
+        for (int32_t i = 0; i < voiceCount; ++i)
+            voices[i].ArmHostRepeat(lead);
+        nextBoundary = FirstBoundaryFrom(hostPosition + 1.0);
+        lead = nextBoundary - hostPosition;
+    }
+    // The samples before the next boundary go first, so it is armed on its own sample.
+    int32_t piece = frames;
+    if (lead >= 1.0 && lead < frames)
+        piece = static_cast<int32_t>(lead);
+    hostPosition += piece;
+    return piece;
 }
 
 template <typename Sample> void Halvorik::RenderBlock(Sample** outputs, int32_t frames)
@@ -341,28 +382,27 @@ template <typename Sample> void Halvorik::RenderBlock(Sample** outputs, int32_t 
             samplesLeftInTick -= remaining;
         }
         remaining -= b;
-        if (repeatMode == kRepeatHost) {
-            hostPosition += b;
-            if (hostPosition >= nextBoundary)
-                HostBoundaryStep(hostPosition);
+        while (b > 0) {
+            const int32_t piece = repeatMode == kRepeatHost ? AdvanceHostGrid(b) : b;
+            if constexpr (sizeof(Sample) == sizeof(double)) {
+                Voice::RenderVoicesDouble(voices, voiceCount, out1, piece);
+                drive.ProcessDouble(out1, piece);
+                for (int32_t j = 0; j < kEqBandCount; ++j)
+                    if (eqActive[j])
+                        eqBands[j].ProcessDouble(out1, piece);
+            } else {
+                Voice::RenderVoicesFloat(voices, voiceCount, out1, piece);
+                drive.ProcessFloat(out1, piece);
+                for (int32_t j = 0; j < kEqBandCount; ++j)
+                    if (eqActive[j])
+                        eqBands[j].ProcessFloat(out1, piece);
+            }
+            for (int32_t i = 0; i < piece; ++i)
+                out2[i] = out1[i];
+            out1 += piece;
+            out2 += piece;
+            b -= piece;
         }
-        if constexpr (sizeof(Sample) == sizeof(double)) {
-            Voice::RenderVoicesDouble(voices, voiceCount, out1, b);
-            drive.ProcessDouble(out1, b);
-            for (int32_t j = 0; j < kEqBandCount; ++j)
-                if (eqActive[j])
-                    eqBands[j].ProcessDouble(out1, b);
-        } else {
-            Voice::RenderVoicesFloat(voices, voiceCount, out1, b);
-            drive.ProcessFloat(out1, b);
-            for (int32_t j = 0; j < kEqBandCount; ++j)
-                if (eqActive[j])
-                    eqBands[j].ProcessFloat(out1, b);
-        }
-        for (int32_t i = 0; i < b; ++i)
-            out2[i] = out1[i];
-        out1 += b;
-        out2 += b;
     }
 }
 

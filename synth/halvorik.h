@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace synth {
 
@@ -20,6 +21,10 @@ class Halvorik final : public Synth
 public:
     static constexpr int32_t kVoices = Voice::kMaxVoices;
     static constexpr int32_t kCutoffGlideTicks = 100;
+    // lastPpqPosition before the host's first: unequal to every position.
+    static constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
+    // A host position this close to our own count (relative) is the same position.
+    static constexpr double kPositionTolerance = 1e-12;
 
     explicit Halvorik(audioMasterCallback host);
     ~Halvorik() override;
@@ -70,7 +75,7 @@ public:
     double lfoFrequency = 5.5;
     double syncBeats = 0.25;
     double hostTempo = 120.0;
-    double lastPpqPosition = 0.0;
+    double lastPpqPosition = kNoPosition;
     double hostPeriod = 0.0;
     double freePeriod = 0.0;
     double hostPosition = 0.0;
@@ -89,7 +94,13 @@ private:
     void DispatchEvent(const MidiEvent& event);
     void UpdateRepeatPeriod();
     void UpdateHostSync();
-    void HostBoundaryStep(double position);
+    // The first boundary of the host grid at or after position.
+    double FirstBoundaryFrom(double position) const;
+    // Where a note starting now lies within the current host period, in samples.
+    double PositionInHostPeriod() const;
+    // Arms the held voices when a boundary falls on the next sample; returns how many
+    // of frames to render before the next boundary and moves the position on by them.
+    int32_t AdvanceHostGrid(int32_t frames);
     template <typename Sample> void RenderBlock(Sample** outputs, int32_t frames);
 };
 

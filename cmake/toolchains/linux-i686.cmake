@@ -1,6 +1,6 @@
-# 32-bit x86 Linux, static, run under qemu's user-mode emulator. This machine's kernel
-# cannot execute 32-bit programs, so this build stands in for the x86 Windows build
-# where the engine's samples are compared: same compiler family, same SSE2 flags.
+# 32-bit x86 Linux, static, run under qemu's user-mode emulator: the maths and the
+# synthesizer's engine with the x86 Windows build's SSE2 flags, whose samples must match
+# the native tree's on any kernel.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)

@@ -109,13 +109,13 @@ void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     switch (index) {
     case kLTime:
-        dsp::formatDelayTime(param(kLTime), text, false, isOn(kSync));
+        dsp::formatDelayTime(lawValue(kLTime), text, false, isOn(kSync));
         break;
     case kRTime:
-        dsp::formatDelayTime(param(kRTime), text, isOn(kLink), isOn(kSync));
+        dsp::formatDelayTime(lawValue(kRTime), text, isOn(kLink), isOn(kSync));
         break;
     case kRFBack:
-        formatFeedback(param(kRFBack), text, isOn(kLink));
+        formatFeedback(lawValue(kRFBack), text, isOn(kLink));
         break;
     default:
         fx::PluginBase::getParameterDisplay(index, text);

@@ -27,7 +27,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        dsp::formatLfoRate<dsp::kChorusRate>(param(kRate), text, isOn(kSync));
+        dsp::formatLfoRate<dsp::kChorusRate>(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

@@ -2,9 +2,11 @@
 #include "effects/framework/controls.h"
 
 #include "effects/framework/editor_base.h"
+#include "effects/framework/effect_info.h"
 
 #include "math/fpmath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -80,9 +82,10 @@ std::int32_t ParamKnob::onKeyDown(VstKeyCode& keyCode)
 
 // ---- ParamDisplay ----
 
-ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float value)
+ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float value, float defaultValue)
     : CParamDisplay(size, nullptr, kHorizontal)
 {
+    setDefaultValue(defaultValue);
     DisplayStyle s = style ? *style : DisplayStyle{};
     fontColour_ = s.fontColour;
     backColour_ = s.backColour;
@@ -96,6 +99,11 @@ ParamDisplay::ParamDisplay(const CRect& size, const DisplayStyle* style, float v
     setDisplayHighlight(false);
 }
 
+void ParamDisplay::setValue(float value)
+{
+    CParamDisplay::setValue(lawInput(value, getDefaultValue()));
+}
+
 void ParamDisplay::setDisplayHighlight(bool on)
 {
     setFontColor(on ? fontColour_ : kHiddenColour);
@@ -106,6 +114,24 @@ void ParamDisplay::setDisplayHighlight(bool on)
 bool ParamDisplay::isHighlighted() const
 {
     return !(getBackColor() == kHiddenColour) || !(getFontColor() == kHiddenColour);
+}
+
+// ---- ChoiceSwitch ----
+
+ChoiceSwitch::ChoiceSwitch(const CRect& size, CControlListener* listener, std::int32_t tag, int positions,
+                           int heightOfOneImage, CBitmap* strip, ChoiceOf choice, float defaultValue)
+    : CVerticalSwitch(size, listener, tag, positions, heightOfOneImage, positions, strip), choice_(choice),
+      positions_(positions)
+{
+    setDefaultValue(defaultValue);
+}
+
+int ChoiceSwitch::position() const
+{
+    if (!choice_)
+        return CVerticalSwitch::position();
+    const int p = choice_(lawInput(value_, getDefaultValue()));
+    return std::clamp(p, 0, positions_ > 0 ? positions_ - 1 : 0);
 }
 
 // ---- LevelMeter ----

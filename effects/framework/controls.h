@@ -1,9 +1,11 @@
 // The framework's controls on the kit: the knob with highlight, wheel step and
 // double-click to default; the value display that shows its text only while its
-// knob is in use; level and gain-reduction meters on a -48..0 dB scale; the
-// overload lamp; the preset menu on the logo.
+// knob is in use; the n-way switch that shows its effect's decoded choice; level
+// and gain-reduction meters on a -48..0 dB scale; the overload lamp; the preset
+// menu on the logo.
 #pragma once
 
+#include "effects/framework/stepped_choice.h"
 #include "vstgui/ccontrols.h"
 
 #include <string>
@@ -52,13 +54,16 @@ private:
 };
 
 // The value display under a knob: no bitmap, the kit's style 1, the style's font;
-// hidden (every colour transparent) until the editor's idle highlights it.
+// hidden (every colour transparent) until the editor's idle highlights it. It holds
+// the law's input of every value it is given (lawInput: limited to 0..1, the
+// parameter's default when not finite), so its text says what the effect uses.
 class ParamDisplay : public vstgui::CParamDisplay
 {
 public:
-    ParamDisplay(const vstgui::CRect& size, const DisplayStyle* style, float value);
+    ParamDisplay(const vstgui::CRect& size, const DisplayStyle* style, float value, float defaultValue);
     ~ParamDisplay() override = default;
 
+    void setValue(float value) override;
     void setDisplayHighlight(bool on);
     bool isHighlighted() const;
 
@@ -66,6 +71,25 @@ private:
     vstgui::CColor fontColour_;
     vstgui::CColor backColour_;
     vstgui::CColor frameColour_;
+};
+
+// An n-way switch that draws the position its effect decodes from the value, through
+// the effect's own decoder (applied to the law's input, as the processing does), so
+// a value between two positions shows what runs, not the nearest position. A click
+// still writes the position's own value, position/(n-1), which decodes to it.
+class ChoiceSwitch : public vstgui::CVerticalSwitch
+{
+public:
+    ChoiceSwitch(const vstgui::CRect& size, vstgui::CControlListener* listener, std::int32_t tag,
+                 int positions, int heightOfOneImage, vstgui::CBitmap* strip, ChoiceOf choice,
+                 float defaultValue);
+    ~ChoiceSwitch() override = default;
+
+    int position() const override;
+
+private:
+    ChoiceOf choice_;
+    int positions_;
 };
 
 // 48 LEDs, vertical; the value is a linear peak (1.0 = full scale) shown in dB.

@@ -2,6 +2,7 @@
 // law: the texts show what the processing computes.
 #include "effects/framework/converters.h"
 #include "effects/framework/number_text.h"
+#include "effects/framework/stepped_choice.h"
 #include "platform/math/fpmath.h"
 
 #include <cmath>
@@ -118,7 +119,8 @@ void formatClipLevel(float v, char* text)
 
 void formatGceOrder(float v, char* text)
 {
-    copyShortText(v < 0.33f ? "G-C-E" : (v < 0.66f ? "G-E-C" : "E-G-C"), text);
+    static constexpr const char* kNames[] = {"G-C-E", "G-E-C", "E-G-C"};
+    copyShortText(kNames[gceOrderChoice(v)], text);
 }
 
 void formatBipolarPercent(float v, char* text)

@@ -7,15 +7,18 @@
 //
 // Every converter writes at most kMaxTextChars characters and a terminator, so a
 // buffer of kTextSize bytes always holds its text. That is the longest text of any
-// value in 0..1 ("1000.0 ms", "20.000 Hz"); values far outside 0..1, which preset
-// files may hold, are cut there instead of running past a host's or a display's text.
+// value in 0..1, so no such text is cut: the two-decimal level law takes ten below
+// about 0.0032 ("-120.00 dB", down to about -897 dB), every other converter at most
+// nine ("1000.0 ms", "20.000 Hz"). The host and the editor hand the converters the
+// law's input (0..1); a value far outside it, from a direct call, is cut there
+// instead of running past a host's text.
 #pragma once
 
 #include <cstddef>
 
 namespace fx {
 
-inline constexpr std::size_t kMaxTextChars = 9;
+inline constexpr std::size_t kMaxTextChars = 10;
 inline constexpr std::size_t kTextSize = kMaxTextChars + 1;
 
 // The converter type: value and text buffer. The form with user data is the one the

@@ -124,6 +124,7 @@ void EditorBase::build()
         return CRect(scaled(x), scaled(y), scaled(x + w), scaled(y + h));
     };
     auto valueOf = [this](int index) { return plugin->getParameter(index); };
+    auto defaultOf = [this](int index) { return defaults ? defaults[index] : 0.0f; };
 
     for (const ControlRow& row : layout_.rows) {
         const bool parameterRow = row.kind == ControlKind::Knob || row.kind == ControlKind::Switch ||
@@ -135,14 +136,14 @@ void EditorBase::build()
         case ControlKind::Knob: {
             const CRect r = rectOf(row.x, row.y, row.width, row.height);
             auto* knob = new ParamKnob(r, this, row.index, bitmap(row.bitmap), valueOf(row.index),
-                                       defaults ? defaults[row.index] : 0.0f);
+                                       defaultOf(row.index));
             frame->addView(knob);
             controls[i] = knob;
             // 80 x 24 at scale 1, 8 to the left of the knob and right under it.
             const int left = r.left + scaled(-8);
             const int top = r.top + scaled(64);
             auto* display = new ParamDisplay(CRect(left, top, left + scaled(80), top + scaled(24)), &style,
-                                             valueOf(row.index));
+                                             valueOf(row.index), defaultOf(row.index));
             if (row.text)
                 display->setStringConvert(row.text);
             frame->addView(display);
@@ -160,8 +161,8 @@ void EditorBase::build()
         case ControlKind::MultiSwitch: {
             const int imageHeight = row.height; // 24 per position
             auto* sw =
-                new CVerticalSwitch(rectOf(row.x, row.y, row.width, row.height), this, row.index,
-                                    row.positions, scaled(imageHeight), row.positions, bitmap(row.bitmap));
+                new ChoiceSwitch(rectOf(row.x, row.y, row.width, row.height), this, row.index, row.positions,
+                                 scaled(imageHeight), bitmap(row.bitmap), row.choice, defaultOf(row.index));
             sw->setValue(valueOf(row.index));
             frame->addView(sw);
             controls[i] = sw;

@@ -5,7 +5,7 @@
 //
 //   inline constexpr fx::ControlRow kControls[] = {
 //       fx::onOffSwitch(kBypass, 24, 532),
-//       fx::multiSwitch(kOrder, 3, 24, 424),
+//       fx::multiSwitch(kOrder, 3, 24, 424, fx::gceOrderChoice),
 //       fx::knob(kThresh, 24, 32, "KnobGate", fx::formatThreshold),
 //       fx::overloadLamp(0, 515, 302),
 //       fx::levelMeter(0, 515, 304),
@@ -17,6 +17,7 @@
 #pragma once
 
 #include "effects/framework/converters.h"
+#include "effects/framework/stepped_choice.h"
 
 #include <cstdint>
 #include <span>
@@ -46,6 +47,9 @@ struct ControlRow {
     const char* bitmap = nullptr;
     const char* offBitmap = nullptr; // meters: the kit's "off" bitmap
     int positions = 0;               // multi-switches: 3..6
+    // Multi-switches: the effect's decoder of the value, whose position the switch
+    // shows (the processing decodes through the same function).
+    ChoiceOf choice = nullptr;
     // Knobs: the value display's converter; n-way switches: the position names the
     // panel shows (the host's text when null).
     ValueToText text = nullptr;
@@ -116,10 +120,12 @@ constexpr const char* multiSwitchBitmap(int positions)
     }
 }
 
-constexpr ControlRow multiSwitch(int param, int positions, int x, int y, ValueToText positionNames = nullptr)
+constexpr ControlRow multiSwitch(int param, int positions, int x, int y, ChoiceOf choice,
+                                 ValueToText positionNames = nullptr)
 {
     ControlRow r;
     r.text = positionNames;
+    r.choice = choice;
     r.kind = ControlKind::MultiSwitch;
     r.index = param;
     r.x = x;
@@ -183,10 +189,10 @@ constexpr ControlRow presetMenu(int x, int y)
 
 // For a static_assert beside each layout: a size; parameters within the table, each
 // with at most one control and a bitmap (and a knob's user-data parameter within
-// the table too); n-way switches of 3..6 positions; meters with both bitmaps and a
-// meter index 0..5 (the meter bank's size); no row outside the frame. (Converters
-// are not checked: comparing function addresses is not a constant expression in
-// every build.)
+// the table too); n-way switches of 3..6 positions with a decoder; meters with both
+// bitmaps and a meter index 0..5 (the meter bank's size); no row outside the frame.
+// (Converters are not checked: comparing function addresses is not a constant
+// expression in every build.)
 constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
 {
     if (layout.width <= 0 || layout.height <= 0 || paramCount <= 0)
@@ -204,7 +210,7 @@ constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
         case ControlKind::MultiSwitch:
             if (r.index < 0 || r.index >= paramCount || !r.bitmap)
                 return false;
-            if (r.kind == ControlKind::MultiSwitch && (r.positions < 3 || r.positions > 6))
+            if (r.kind == ControlKind::MultiSwitch && (r.positions < 3 || r.positions > 6 || !r.choice))
                 return false;
             for (std::size_t j = 0; j < i; ++j) {
                 const ControlRow& o = layout.rows[j];

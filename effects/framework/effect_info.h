@@ -5,6 +5,8 @@
 #include "effects/framework/converters.h"
 #include "vst2_abi.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -40,6 +42,16 @@ struct ParamInfo {
 };
 
 using ParamTable = std::span<const ParamInfo>;
+
+// What a law takes from a stored value: the value limited to 0..1, the parameter's
+// default when it is not finite (a hand-edited preset or a host may store anything).
+// Texts and switch pictures show the same, so they say what is heard.
+inline float lawInput(float v, float defaultValue)
+{
+    if (!std::isfinite(v)) [[unlikely]]
+        return defaultValue;
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 // For a static_assert beside each table: the rows stand in index order, their count
 // is the effect's, the defaults lie in 0..1 and the input count is 2 or 4.

@@ -132,7 +132,12 @@ void PluginBase::getParameterDisplay(VstInt32 index, char* text)
     if (index < 0 || index >= numParams)
         return;
     const ValueToText convert = paramInfo(index).text;
-    (convert ? convert : formatPercent)(param(index), text);
+    // The text says what is heard: a switch is on above 0 of its stored value (isOn),
+    // every other law takes lawValue.
+    if (convert == formatSwitch)
+        formatSwitch(param(index), text);
+    else
+        (convert ? convert : formatPercent)(lawValue(index), text);
 }
 
 void PluginBase::getParameterName(VstInt32 index, char* text)

@@ -75,7 +75,8 @@ public:
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     void getParameterLabel(VstInt32 index, char* label) override;
-    // The table's converter (a percentage without one); bounded to kTextSize bytes.
+    // The table's converter (a percentage without one) of the value as the law takes
+    // it: lawValue, a switch's stored value. Bounded to kTextSize bytes.
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
     bool canParameterBeAutomated(VstInt32 index) override;
@@ -111,16 +112,9 @@ public:
     const EffectInfo& effectInfo() const { return info; }
     const ParamInfo& paramInfo(int index) const { return table[static_cast<std::size_t>(index)]; }
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
-    // A law's input: the value limited to 0..1, the table's default when it is not
-    // finite (a hand-edited preset may hold anything; the stored value and its text
-    // stay as they came).
-    float lawValue(int index) const
-    {
-        const float v = param(index);
-        if (!std::isfinite(v)) [[unlikely]]
-            return paramInfo(index).defaultValue;
-        return std::clamp(v, 0.0f, 1.0f);
-    }
+    // A law's input (lawInput): the value limited to 0..1, the table's default when
+    // it is not finite. The stored value stays as it came; texts show this one.
+    float lawValue(int index) const { return lawInput(param(index), paramInfo(index).defaultValue); }
     // A switch is on above 0 (the bypass crossfade alone counts any other value than 0).
     bool isOn(int index) const { return param(index) > 0.0f; }
 

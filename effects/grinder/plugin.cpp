@@ -120,7 +120,7 @@ void Plugin::endBlock()
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kDecimate)
-        formatHoldRateAt(param(kDecimate), text, getSampleRate());
+        formatHoldRateAt(lawValue(kDecimate), text, getSampleRate());
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

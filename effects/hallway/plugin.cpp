@@ -26,7 +26,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kPredelay)
-        dsp::formatPredelay(param(kPredelay), text, isOn(kSync));
+        dsp::formatPredelay(lawValue(kPredelay), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

@@ -28,7 +28,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        dsp::formatLfoRate<dsp::kFlangerRate>(param(kRate), text, isOn(kSync));
+        dsp::formatLfoRate<dsp::kFlangerRate>(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

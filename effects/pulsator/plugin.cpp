@@ -8,14 +8,15 @@ namespace pulsator {
 
 void formatTremoloShape(float v, char* text)
 {
-    fx::copyShortText(v < 0.3f ? "Sine" : (v < 0.6f ? "Square" : "Saw"), text);
+    static constexpr const char* kNames[] = {"Sine", "Square", "Saw"};
+    fx::copyShortText(kNames[shapeChoice(v)], text);
 }
 
 dsp::LfoShape shapeOf(float v)
 {
-    if (v < 0.3f)
-        return dsp::LfoShape::Cosine;
-    return v < 0.6f ? dsp::LfoShape::Square : dsp::LfoShape::RampDown;
+    static constexpr dsp::LfoShape kShapes[] = {dsp::LfoShape::Cosine, dsp::LfoShape::Square,
+                                                dsp::LfoShape::RampDown};
+    return kShapes[shapeChoice(v)];
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
@@ -75,7 +76,7 @@ void Plugin::endBlock()
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        formatRate(param(kRate), text, isOn(kSync));
+        formatRate(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

@@ -17,6 +17,9 @@ enum Param { kBypass, kSync, kShape, kRate, kDepth, kNumParams };
 inline constexpr fx::EffectInfo kInfo{
     kNumParams, vstFourCC('-', 'Q', '^', '9'), "MF Pulsator", "q10", "Pulsator (*.q10)", 2};
 
+// The Shape switch's position: below 0.3 the cosine ("Sine"), below 0.6 Square, else
+// the falling ramp ("Saw").
+inline constexpr auto& shapeChoice = fx::stepChoice<0.3f, 0.6f>;
 // "Sine", "Square" or "Saw" by the shape thresholds (the first drives the cosine wave).
 void formatTremoloShape(float v, char* text);
 // The rate as the host sees it with the Sync switch on or off.
@@ -44,7 +47,7 @@ static_assert(fx::isValidTable(kInfo, kParams));
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 376, 8),
     fx::onOffSwitch(kSync, 40, 88),
-    fx::multiSwitch(kShape, 3, 40, 16),
+    fx::multiSwitch(kShape, 3, 40, 16, shapeChoice),
     fx::knob(kRate, 128, 32, "Knob", dsp::formatSyncedValue<formatRate>, kSync),
     fx::knob(kDepth, 216, 32, "Knob", fx::formatBipolarPercent),
     fx::presetMenu(324, 76),

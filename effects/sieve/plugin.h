@@ -42,8 +42,8 @@ static_assert(fx::isValidTable(kInfo, kParams));
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 224, 156),
     fx::knob(kCut, 24, 32, "Knob", formatCutoff),
-    fx::multiSwitch(kMode, 4, 112, 32),
-    fx::multiSwitch(kSlope, 4, 224, 32),
+    fx::multiSwitch(kMode, 4, 112, 32, fourWayStep),
+    fx::multiSwitch(kSlope, 4, 224, 32, fourWayStep),
     fx::presetMenu(36, 140),
 };
 inline constexpr fx::EditorLayout kEditorLayout{312, 200, kControls};

@@ -39,7 +39,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kTime)
-        dsp::formatDelayTime(param(kTime), text, isOn(kSync));
+        dsp::formatDelayTime(lawValue(kTime), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

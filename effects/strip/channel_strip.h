@@ -9,6 +9,7 @@
 #include "effects/framework/law_cache.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
+#include "effects/framework/stepped_choice.h"
 #include "platform/math/fpmath.h"
 
 #include <algorithm>
@@ -319,19 +320,22 @@ template <std::size_t N> void ChannelStrip<N>::setDynamicsTimes()
 
 template <std::size_t N> void ChannelStrip<N>::orderedStages(float& L, float& R)
 {
-    const float order = lawValue(kGceOrder);
-    if (order < 0.33f) {
+    switch (fx::gceOrderChoice(lawValue(kGceOrder))) {
+    case 0:
         gateStage(L, R);
         compressorStage(L, R);
         eqStage(L, R);
-    } else if (order < 0.66f) {
+        break;
+    case 1:
         gateStage(L, R);
         eqStage(L, R);
         compressorStage(L, R);
-    } else {
+        break;
+    default:
         eqStage(L, R);
         gateStage(L, R);
         compressorStage(L, R);
+        break;
     }
 }
 

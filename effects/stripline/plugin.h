@@ -107,7 +107,7 @@ static_assert(strip::hasSharedParams(kParams) && static_cast<int>(kOutput) == st
 // the right, the meters between them, the order switch and bypass at the bottom left.
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 24, 532),
-    fx::multiSwitch(kGceOrder, 3, 24, 424),
+    fx::multiSwitch(kGceOrder, 3, 24, 424, fx::gceOrderChoice),
     fx::onOffSwitch(kGateOn, 8, 8),
     fx::knob(kGateThresh, 24, 32, "KnobGate", fx::formatThreshold),
     fx::knob(kGateAttack, 24, 120, "KnobGate", fx::formatAttackTime),

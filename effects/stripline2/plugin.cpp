@@ -9,21 +9,13 @@ namespace stripline2 {
 
 Routing routingOf(float v)
 {
-    if (v < 0.2f)
-        return Routing::normal;
-    if (v < 0.4f)
-        return Routing::swap;
-    if (v < 0.6f)
-        return Routing::leftOnly;
-    if (v < 0.8f)
-        return Routing::rightOnly;
-    return Routing::monoMix;
+    return static_cast<Routing>(routingChoice(v));
 }
 
 void formatRoutingMode(float v, char* text)
 {
     static constexpr const char* kNames[] = {"Normal", "Swap L/R", "L Only", "R Only", "Mono Mix"};
-    fx::copyShortText(kNames[static_cast<int>(routingOf(v))], text);
+    fx::copyShortText(kNames[routingChoice(v)], text);
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster)

@@ -55,6 +55,7 @@ enum Meter { kMeterInLeft, kMeterInRight, kMeterComp, kMeterUnused, kMeterOutLef
 
 // The input routing, by the InMode value: "Normal", "Swap L/R", "L Only", "R Only", "Mono Mix".
 enum class Routing { normal, swap, leftOnly, rightOnly, monoMix };
+inline constexpr auto& routingChoice = fx::stepChoice<0.2f, 0.4f, 0.6f, 0.8f>; // 0..4
 Routing routingOf(float v);
 void formatRoutingMode(float v, char* text);
 
@@ -110,7 +111,7 @@ static_assert(strip::hasSharedParams(kParams) && static_cast<int>(kOutput) == st
 // and bypass at the bottom left.
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 24, 532),
-    fx::multiSwitch(kGceOrder, 3, 24, 424),
+    fx::multiSwitch(kGceOrder, 3, 24, 424, fx::gceOrderChoice),
     fx::onOffSwitch(kGateOn, 8, 8),
     fx::knob(kGateThresh, 24, 32, "KnobGate", fx::formatThreshold),
     fx::knob(kGateAttack, 24, 120, "KnobGate", fx::formatAttackTime),
@@ -144,7 +145,7 @@ inline constexpr fx::ControlRow kControls[] = {
     fx::knob(kOutput, 616, 164, "KnobGain", fx::formatGainDb),
     fx::onOffSwitch(kInvertL, 602, 296),
     fx::onOffSwitch(kInvertR, 602, 320),
-    fx::multiSwitch(kInMode, 5, 602, 392),
+    fx::multiSwitch(kInMode, 5, 602, 392, routingChoice),
     fx::overloadLamp(kMeterInLeft, 518, 302),
     fx::overloadLamp(kMeterInRight, 525, 302),
     fx::levelMeter(kMeterInLeft, 518, 304),

@@ -57,7 +57,7 @@ void Plugin::endBlock()
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        formatRate(param(kRate), text, isOn(kSync));
+        formatRate(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

@@ -50,7 +50,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        dsp::formatLfoRate<dsp::kPhaserRate>(param(kRate), text, isOn(kSync));
+        dsp::formatLfoRate<dsp::kPhaserRate>(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

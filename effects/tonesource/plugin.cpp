@@ -10,14 +10,13 @@ namespace tonesource {
 
 void formatFunction(float v, char* text)
 {
-    fx::copyShortText(v < 0.3f ? "Sine" : (v < 0.6f ? "Pink" : "White"), text);
+    static constexpr const char* kNames[] = {"Sine", "Pink", "White"};
+    fx::copyShortText(kNames[functionChoice(v)], text);
 }
 
 Function functionOf(float v)
 {
-    if (v < 0.3f)
-        return Function::sine;
-    return v < 0.6f ? Function::pink : Function::white;
+    return static_cast<Function>(functionChoice(v));
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)

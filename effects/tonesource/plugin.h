@@ -20,6 +20,11 @@ inline constexpr fx::EffectInfo kInfo{kNumParams, vstFourCC('-', 'Q', '^', 'E'),
 inline constexpr auto& formatCutFreq = fx::formatCubicLaw<19980.0f, 20.0f>;
 // The gain v*v in dB, "-inf" at 0.
 inline constexpr auto& formatGenLevel = fx::formatLevel<fx::LevelLaw::square, fx::kDb2>;
+
+// What the generator plays, from the Function value (cuts 0.3 and 0.6).
+enum class Function { sine, pink, white };
+inline constexpr auto& functionChoice = fx::stepChoice<0.3f, 0.6f>;
+Function functionOf(float v);
 // "Sine", "Pink" or "White" by the function thresholds.
 void formatFunction(float v, char* text);
 
@@ -35,15 +40,11 @@ inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 8, 8),
     fx::knob(kFreq, 112, 32, "Knob", formatCutFreq),
     fx::knob(kLevel, 200, 32, "Knob", formatGenLevel),
-    fx::multiSwitch(kFunction, 3, 288, 32),
+    fx::multiSwitch(kFunction, 3, 288, 32, functionChoice),
     fx::presetMenu(32, 76),
 };
 inline constexpr fx::EditorLayout kEditorLayout{416, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
-
-// What the generator plays, from the Function value.
-enum class Function { sine, pink, white };
-Function functionOf(float v);
 
 class Plugin : public fx::PluginBase
 {

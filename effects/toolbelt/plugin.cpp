@@ -33,41 +33,25 @@ void formatWithSuffix(float x, const char* suffix, char* text)
 
 InputMode inputModeStep(float v)
 {
-    if (v < 0.1f)
-        return InputMode::normal;
-    if (v < 0.3f)
-        return InputMode::swap;
-    if (v < 0.5f)
-        return InputMode::leftOnly;
-    if (v < 0.7f)
-        return InputMode::rightOnly;
-    if (v < 0.9f)
-        return InputMode::monoMix;
-    return InputMode::midSide;
+    return static_cast<InputMode>(inputModeChoice(v));
 }
 
 PanLaw panLawOf(float v)
 {
-    if (v < 0.25f)
-        return PanLaw::inactive;
-    if (v < 0.5f)
-        return PanLaw::constantPower;
-    if (v < 0.75f)
-        return PanLaw::ssl45;
-    return PanLaw::linear;
+    return static_cast<PanLaw>(panLawChoice(v));
 }
 
 void formatInputMode(float v, char* text)
 {
     static constexpr const char* kNames[] = {"Normal", "Swap L/R", "L Only",
                                              "R Only", "Mono Mix", "Mid/Side"};
-    fx::copyShortText(kNames[static_cast<int>(inputModeStep(v))], text);
+    fx::copyShortText(kNames[inputModeChoice(v)], text);
 }
 
 void formatPanLaw(float v, char* text)
 {
     static constexpr const char* kNames[] = {"Inactive", "ConstPwr", "SSL45", "Linear"};
-    fx::copyShortText(kNames[static_cast<int>(panLawOf(v))], text);
+    fx::copyShortText(kNames[panLawChoice(v)], text);
 }
 
 void formatPan(float v, char* text)

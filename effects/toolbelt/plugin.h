@@ -29,9 +29,11 @@ enum Meter { kMeterInLeft, kMeterInRight, kMeterOutLeft, kMeterOutRight };
 
 // The input modes, by the InMode value (thresholds 0.1, 0.3, 0.5, 0.7, 0.9).
 enum class InputMode { normal, swap, leftOnly, rightOnly, monoMix, midSide };
+inline constexpr auto& inputModeChoice = fx::stepChoice<0.1f, 0.3f, 0.5f, 0.7f, 0.9f>;
 InputMode inputModeStep(float v);
 // The pan laws, by the Pan Law value (thresholds 0.25, 0.5, 0.75).
 enum class PanLaw { inactive, constantPower, ssl45, linear };
+inline constexpr auto& panLawChoice = fx::stepChoice<0.25f, 0.5f, 0.75f>;
 PanLaw panLawOf(float v);
 
 void formatInputMode(float v, char* text); // "Normal" .. "Mid/Side"
@@ -62,8 +64,8 @@ inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 384, 268),
     fx::onOffSwitch(kInvertL, 24, 32),
     fx::onOffSwitch(kInvertR, 24, 56),
-    fx::multiSwitch(kInMode, 6, 24, 128),
-    fx::multiSwitch(kPanLaw, 4, 384, 32),
+    fx::multiSwitch(kInMode, 6, 24, 128, inputModeChoice),
+    fx::multiSwitch(kPanLaw, 4, 384, 32, panLawChoice),
     fx::onOffSwitch(kMidSide, 384, 176),
     fx::onOffSwitch(kHardClip, 384, 200),
     fx::knob(kTrim, 272, 32, "Knob", fx::formatGainDb),

@@ -13,20 +13,15 @@ void formatFreeRate(float v, char* text)
 
 dsp::LfoShape lfoShape(float v)
 {
-    if (v < 0.3f)
-        return dsp::LfoShape::Cosine;
-    if (v < 0.6f)
-        return dsp::LfoShape::Square;
-    return dsp::LfoShape::RampDown;
+    static constexpr dsp::LfoShape kShapes[] = {dsp::LfoShape::Cosine, dsp::LfoShape::Square,
+                                                dsp::LfoShape::RampDown};
+    return kShapes[shapeChoice(v)];
 }
 
 void formatShapeName(float v, char* text)
 {
-    const dsp::LfoShape shape = lfoShape(v);
-    fx::copyShortText(shape == dsp::LfoShape::Cosine   ? "Sine"
-                      : shape == dsp::LfoShape::Square ? "Square"
-                                                       : "Saw",
-                      text);
+    static constexpr const char* kNames[] = {"Sine", "Square", "Saw"};
+    fx::copyShortText(kNames[shapeChoice(v)], text);
 }
 
 Plugin::Plugin(audioMasterCallback audioMaster) : fx::PluginBase(audioMaster, kInfo, kParams)
@@ -48,7 +43,7 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::getParameterDisplay(VstInt32 index, char* text)
 {
     if (index == kRate)
-        dsp::formatLfoRate<dsp::kAutoFilterRate>(param(kRate), text, isOn(kSync));
+        dsp::formatLfoRate<dsp::kAutoFilterRate>(lawValue(kRate), text, isOn(kSync));
     else
         fx::PluginBase::getParameterDisplay(index, text);
 }

@@ -20,7 +20,10 @@ enum Param { kBypass, kSync, kShape, kRate, kDepth, kCut, kRes, kNumParams };
 void formatFreeRate(float v, char* text); // "%.3f Hz" of 0.01..20 Hz
 inline constexpr auto& formatCutFreq = fx::formatCubicLaw<19980.0f, 20.0f>;
 
-// The LFO shape of a Shape value: below 0.3 Cosine, below 0.6 Square, else RampDown.
+// The Shape switch's position: below 0.3 Cosine ("Sine"), below 0.6 Square, else
+// RampDown ("Saw").
+inline constexpr auto& shapeChoice = fx::stepChoice<0.3f, 0.6f>;
+// The LFO shape of a Shape value.
 dsp::LfoShape lfoShape(float v);
 // The panel's names of the shape switch's positions, "Sine", "Square", "Saw" (the
 // host shows the value as a percentage).
@@ -45,7 +48,7 @@ static_assert(fx::isValidTable(kInfo, kParams));
 inline constexpr fx::ControlRow kControls[] = {
     fx::onOffSwitch(kBypass, 552, 8),
     fx::onOffSwitch(kSync, 40, 88),
-    fx::multiSwitch(kShape, 3, 40, 16, formatShapeName),
+    fx::multiSwitch(kShape, 3, 40, 16, shapeChoice, formatShapeName),
     fx::knob(kRate, 128, 32, "Knob", dsp::formatSyncedValue<dsp::formatLfoRate<dsp::kAutoFilterRate>>, kSync),
     fx::knob(kDepth, 216, 32, "Knob", fx::formatBipolarPercent),
     fx::knob(kCut, 304, 32, "Knob", formatCutFreq),

@@ -271,13 +271,18 @@ int IPlugBase::GetChunk(void** data, bool program)
 int IPlugBase::SetChunk(const void* data, int64_t size, bool program)
 {
     os::ScopedLock hold(lock_);
-    ByteBuffer& buffer = program ? programChunk_ : bankChunk_;
+    // Read from a copy of its own: the buffers GetChunk handed out stay valid for the
+    // host, which may even be handing one of them back.
+    ByteBuffer buffer;
     if (!buffer.Assign(data, size))
         return 0;
     int pos = 0;
     const int32_t version = ReadChunkHeader(buffer, pos);
     if (program || version < kChunkVersion) {
-        // Also a chunk without header: one program's state.
+        // Also a chunk without header: one program's state. One too short for a single
+        // value (an empty one too) holds no program and changes nothing.
+        if (!buffer.HasBytes(pos, kStateValueBytes))
+            return 0;
         pos = UnserializeState(buffer, pos);
         ModifyCurrentPreset();
     } else {

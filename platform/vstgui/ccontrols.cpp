@@ -27,13 +27,11 @@ bool sameValue(float a, float b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// The image of n that a position 0..1 shows, rounded to the nearest and kept
-// within the images the strip really holds.
-int stripIndex(float position, int images, int imageHeight, const CBitmap* strip)
+// Image index kept within 0..n-1 and within the images the strip really holds.
+int keepWithinStrip(int index, int images, int imageHeight, const CBitmap* strip)
 {
     if (images <= 1)
         return 0;
-    int index = static_cast<int>(position * static_cast<float>(images - 1) + 0.5f);
     if (index < 0)
         index = 0;
     if (index > images - 1)
@@ -44,6 +42,15 @@ int stripIndex(float position, int images, int imageHeight, const CBitmap* strip
             index = available > 0 ? available - 1 : 0;
     }
     return index;
+}
+
+// The image of n that a position 0..1 shows, rounded to the nearest.
+int stripIndex(float position, int images, int imageHeight, const CBitmap* strip)
+{
+    if (images <= 1)
+        return 0;
+    const int index = static_cast<int>(position * static_cast<float>(images - 1) + 0.5f);
+    return keepWithinStrip(index, images, imageHeight, strip);
 }
 
 constexpr float kPi = 3.14159265f;
@@ -273,7 +280,7 @@ void CVerticalSwitch::draw(CDrawContext* context)
 {
     if (!background_)
         return;
-    const int image = stripIndex(normalizedValue(), subPixmaps_, heightOfOneImage_, background_);
+    const int image = keepWithinStrip(position(), subPixmaps_, heightOfOneImage_, background_);
     background_->draw(context, size_, CPoint(offset_.x, offset_.y + image * heightOfOneImage_));
 }
 

@@ -123,8 +123,9 @@ public:
 
     std::int32_t getNumSubPixmaps() const { return subPixmaps_; }
     int getHeightOfOneImage() const { return heightOfOneImage_; }
-    // The position the value shows, rounded and kept within 0..maxPositions-1.
-    int position() const;
+    // The position the value shows (and draw() draws), rounded and kept within
+    // 0..maxPositions-1; a subclass may decode the value its own way.
+    virtual int position() const;
 
 private:
     void choose(const CPoint& where);

@@ -313,6 +313,13 @@ void Voice::ArmRepeat(double extraSamples)
     repeatCountdown = repeatFraction * repeatPeriod + extraSamples;
 }
 
+void Voice::ArmHostRepeat(double samplesToBoundary)
+{
+    ArmRepeat(samplesToBoundary);
+    if (latched && repeatCountdown < 0.0)
+        repeatCountdown = 0.0;
+}
+
 void Voice::Tick(int32_t baseCutoff)
 {
     tickStepDone = true;

@@ -64,6 +64,9 @@ public:
     // Repeat clock: re-arms the retrigger countdown of a latched voice to its own place
     // in the period plus extraSamples; voices that are not latched ignore it.
     void ArmRepeat(double extraSamples);
+    // Host grid: ArmRepeat with the samples from the next rendered one to the boundary;
+    // a retrigger whose time the host's clock has already passed comes at once.
+    void ArmHostRepeat(double samplesToBoundary);
 
     // Once per control tick, before the tick's first sample is rendered.
     void Tick(int32_t baseCutoff);

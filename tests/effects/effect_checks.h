@@ -4,7 +4,9 @@
 
 #include "effect_rig.h"
 
+#include "effects/framework/bitmap.h"
 #include "effects/framework/editor_base.h"
+#include "gfx/surface.h"
 #include "vstgui/vstgui.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -217,6 +220,94 @@ void expectSyncedRatePanel(fx::ParamTable params, std::span<const ControlPlace> 
     EXPECT_EQ(editor->display(rate)->getText(), freeText);
     editor->control(sync)->setValue(1.0f);
     EXPECT_EQ(editor->display(rate)->getText(), syncedText);
+}
+
+// ---- stepped switches ----
+
+// The image of its strip the n-way switch's rectangle shows: the one whose opaque
+// pixels match the frame's most.
+inline int drawnSwitchImage(const fx::EditorBase& editor, const fx::ControlRow& row)
+{
+    const fx::Bitmap strip(row.bitmap, editor.getScalingFactor());
+    const vstgui::CRect r = editor.control(row.index)->getViewSize();
+    const gfx::Surface& shown = editor.getFrame()->getSurface();
+    int best = -1, bestCount = -1;
+    for (int image = 0; image < row.positions; ++image) {
+        int same = 0;
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x) {
+                const gfx::Pixel p = strip.surface().pixel(x, image * r.height() + y);
+                same += gfx::pixelA(p) == 255 && shown.pixel(r.left + x, r.top + y) == p;
+            }
+        if (same > bestCount)
+            best = image, bestCount = same;
+    }
+    return best;
+}
+
+// The n-way switch of a parameter against the cuts its effect decodes by (ascending,
+// as its Part gives them): for values just below, at and between the cuts, outside
+// 0..1 and NaN, set as a host sets them, effectChoice (the effect's own decoder, given
+// the law's input as the processing gives it) must give the position the cuts say,
+// and the switch must show and draw that position. A click on each position writes
+// its own value, k/(n-1), which decodes to it.
+inline void expectSwitchFollowsCuts(fx::PluginBase& plugin, int param, std::vector<float> cuts,
+                                    const std::function<int(float)>& effectChoice)
+{
+    OpenEditor editor(plugin);
+    ASSERT_TRUE(editor);
+    const auto& rows = editor->layout().rows;
+    const auto row = std::find_if(rows.begin(), rows.end(), [param](const fx::ControlRow& r) {
+        return r.kind == fx::ControlKind::MultiSwitch && r.index == param;
+    });
+    ASSERT_NE(row, rows.end());
+    ASSERT_EQ(row->positions, static_cast<int>(cuts.size()) + 1);
+    auto* sw = dynamic_cast<vstgui::CVerticalSwitch*>(editor->control(param));
+    ASSERT_NE(sw, nullptr);
+    const char* name = plugin.paramInfo(param).name;
+
+    auto positionOf = [&cuts](float v) {
+        return static_cast<int>(std::count_if(cuts.begin(), cuts.end(), [v](float c) { return v >= c; }));
+    };
+    std::vector<float> values;
+    float from = 0.0f;
+    for (float to : cuts) {
+        values.insert(values.end(),
+                      {from + (to - from) * 0.25f, from + (to - from) * 0.75f, std::nextafter(to, 0.0f), to});
+        from = to;
+    }
+    values.insert(values.end(), {from + (1.0f - from) * 0.25f, from + (1.0f - from) * 0.75f});
+    std::vector<std::pair<float, int>> table;
+    for (float v : values)
+        table.push_back({v, positionOf(v)});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int last = static_cast<int>(cuts.size());
+    table.insert(table.end(), {{0.0f, 0},
+                               {1.0f, last},
+                               {-0.5f, 0},
+                               {1.5f, last},
+                               {nan, positionOf(plugin.paramInfo(param).defaultValue)}});
+    for (auto [value, position] : table) {
+        plugin.setParameter(param, value);
+        editor->idle();
+        EXPECT_EQ(effectChoice(plugin.lawValue(param)), position) << name << " runs, at " << value;
+        EXPECT_EQ(sw->position(), position) << name << " shows, at " << value;
+        EXPECT_EQ(drawnSwitchImage(*editor, *row), position) << name << " draws, at " << value;
+    }
+
+    const vstgui::CRect r = sw->getViewSize();
+    for (int k = 0; k < row->positions; ++k) {
+        plugin.setParameter(param, k == 0 ? 1.0f : 0.0f); // elsewhere, so the click changes it
+        editor->idle();
+        vstgui::CPoint p(r.left + r.width() / 2, r.top + (2 * k + 1) * r.height() / (2 * row->positions));
+        editor->getFrame()->onMouseDown(p, vstgui::kLButton);
+        editor->getFrame()->onMouseUp(p, 0);
+        editor->idle();
+        EXPECT_FLOAT_EQ(plugin.param(param), static_cast<float>(k) / static_cast<float>(row->positions - 1))
+            << name << " position " << k;
+        EXPECT_EQ(effectChoice(plugin.lawValue(param)), k) << name << " position " << k;
+        EXPECT_EQ(drawnSwitchImage(*editor, *row), k) << name << " position " << k;
+    }
 }
 
 // ---- responses ----

@@ -2,7 +2,8 @@
 // its own case: any block pattern gives the same samples, presets round-trip through
 // real files, no NaN or denormal comes out and the sound recovers after a non-finite
 // input, the meter cycle and its bypass rule (metered effects), the bypass glide,
-// display texts that fit, and the editor at scales 1 and 1.5.
+// display texts that fit, are never cut inside 0..1 and outside it say what the laws
+// use, and the editor at scales 1 and 1.5.
 //
 //   struct SieveCase : fxrig::EffectCase<sieve::Plugin> {
 //       // Every section working and away from neutral.
@@ -13,7 +14,9 @@
 // (in a namespace that sees fxrig's names: inside fxrig, or after `using namespace fxrig;`).
 #pragma once
 
+#include "effect_checks.h"
 #include "effect_rig.h"
+#include "value_texts.h"
 
 #include "effects/framework/editor_base.h"
 #include "effects/framework/metered_plugin.h"
@@ -301,7 +304,7 @@ TYPED_TEST_P(EffectConformance, BypassGlidesOverFortyMillisecondsBothWays)
 
 // Every parameter's text at values in 0..1 and far outside it (a hand-edited preset)
 // fits kMaxTextChars and nothing is written past kTextSize.
-TYPED_TEST_P(EffectConformance, DisplayTextsFitNineCharacters)
+TYPED_TEST_P(EffectConformance, DisplayTextsFitTheirBound)
 {
     auto plugin = TestFixture::make();
     const float inf = std::numeric_limits<float>::infinity();
@@ -323,6 +326,68 @@ TYPED_TEST_P(EffectConformance, DisplayTextsFitNineCharacters)
             for (std::size_t k = fx::kTextSize; k < kBuffer; ++k)
                 ASSERT_EQ(text[k], '#') << plugin->paramInfo(i).name << " at " << v << " wrote past its text";
         }
+}
+
+// No text of a value in 0..1 is cut, neither the host's nor the editor's, with the
+// switches a text reads (Sync, Link) off and on.
+TYPED_TEST_P(EffectConformance, NoTextOfAValueInTheRangeIsCut)
+{
+    auto plugin = TestFixture::make();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const std::vector<float> values = testsupport::valuesOverTheRange();
+    for (float switches : {0.0f, 1.0f}) {
+        for (int i = 1; i < plugin->paramCount(); ++i)
+            if (plugin->paramInfo(i).text == fx::formatSwitch)
+                plugin->setParameter(i, switches);
+        editor->idle();
+        for (int i = 0; i < plugin->paramCount(); ++i) {
+            const float before = plugin->param(i);
+            fx::ParamDisplay* shown = editor->display(i);
+            for (float v : values) {
+                plugin->setParameter(i, v);
+                const std::string host = displayText(*plugin, i);
+                ASSERT_FALSE(testsupport::wasCut(host, fx::kMaxTextChars))
+                    << plugin->paramInfo(i).name << " at " << v << ": " << host;
+                if (!shown)
+                    continue;
+                shown->setValue(v);
+                ASSERT_FALSE(testsupport::wasCut(shown->getText(), fx::kMaxTextChars))
+                    << plugin->paramInfo(i).name << " at " << v << " in the editor: " << shown->getText();
+            }
+            plugin->setParameter(i, before);
+        }
+    }
+}
+
+// A stored value outside 0..1 or not finite sounds as the law takes it (lawValue:
+// limited to 0..1, the default when not finite; a switch: on above 0); the host's
+// text and the editor's display say that value.
+TYPED_TEST_P(EffectConformance, TextsOfValuesOutsideTheRangeSayWhatTheLawUses)
+{
+    auto plugin = TestFixture::make();
+    OpenEditor editor(*plugin);
+    ASSERT_TRUE(editor);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float outside[] = {-0.5f, -1e30f, 1.2f, 1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    auto texts = [&](int i, float v) {
+        plugin->setParameter(i, v);
+        editor->idle();
+        const fx::ParamDisplay* shown = editor->display(i);
+        return std::pair<std::string, std::string>(displayText(*plugin, i), shown ? shown->getText() : "");
+    };
+    for (int i = 0; i < plugin->paramCount(); ++i) {
+        const float before = plugin->param(i);
+        for (float v : outside) {
+            const auto [host, shown] = texts(i, v);
+            const bool isSwitch = plugin->paramInfo(i).text == fx::formatSwitch;
+            const float law = isSwitch ? (plugin->isOn(i) ? 1.0f : 0.0f) : plugin->lawValue(i);
+            const auto [lawHost, lawShown] = texts(i, law);
+            EXPECT_EQ(host, lawHost) << plugin->paramInfo(i).name << " at " << v << " plays as " << law;
+            EXPECT_EQ(shown, lawShown) << plugin->paramInfo(i).name << " at " << v << " in the editor";
+        }
+        plugin->setParameter(i, before);
+    }
 }
 
 // The effect's own editor, at the scale a settings file gives: its size is the
@@ -365,7 +430,8 @@ REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSample
                             PresetsRoundTripThroughFilesAndOtherExtensionsAreRefused,
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,
                             MetersPublishAtBlockEndsAndAFetchResetsThem, MetersShowResetValuesWhileBypassed,
-                            BypassGlidesOverFortyMillisecondsBothWays, DisplayTextsFitNineCharacters,
+                            BypassGlidesOverFortyMillisecondsBothWays, DisplayTextsFitTheirBound,
+                            NoTextOfAValueInTheRangeIsCut, TextsOfValuesOutsideTheRangeSayWhatTheLawUses,
                             EditorOpensAtScalesOneAndOneAndAHalfWithEveryControlInside);
 
 } // namespace fxrig

@@ -181,6 +181,15 @@ TEST(PulsatorTransport, StartRestartsTheWaveAtFullGain)
     EXPECT_LT(w.error, 1e-3) << "at frame " << w.frame;
 }
 
+TEST(PulsatorEditor, ShapeSwitchShowsTheWaveThatPlays)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kShape, {0.3f, 0.6f}, [](float v) {
+        const dsp::LfoShape shape = shapeOf(v);
+        return shape == dsp::LfoShape::Cosine ? 0 : shape == dsp::LfoShape::Square ? 1 : 2;
+    });
+}
+
 TEST(PulsatorEditor, ControlsWhereTheLayoutPutsThemAndTheRateTextFollowsTheSyncSwitch)
 {
     auto plugin = makePlugin<Plugin>();

@@ -63,6 +63,13 @@ TEST(SieveEditor, ControlsWhereThePanelPutsThem)
     expectOneMenuAt(*editor, vstgui::CRect(36, 140, 76, 156));
 }
 
+TEST(SieveEditor, ModeAndSlopeSwitchesShowWhatFilters)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kMode, {0.25f, 0.5f, 0.75f}, fourWayStep);
+    expectSwitchFollowsCuts(*plugin, kSlope, {0.25f, 0.5f, 0.75f}, fourWayStep);
+}
+
 // ---- responses against the design ----
 
 constexpr double kRate = 44100.0;

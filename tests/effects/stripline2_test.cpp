@@ -192,6 +192,13 @@ protected:
     std::unique_ptr<Plugin> plugin = makePlugin<Plugin>();
 };
 
+TEST_F(Stripline2Editor, SwitchesShowTheOrderAndRoutingTheStripRuns)
+{
+    expectSwitchFollowsCuts(*plugin, kGceOrder, {0.33f, 0.66f}, fx::gceOrderChoice);
+    expectSwitchFollowsCuts(*plugin, kInMode, {0.2f, 0.4f, 0.6f, 0.8f},
+                            [](float v) { return static_cast<int>(routingOf(v)); });
+}
+
 TEST_F(Stripline2Editor, GeometryAtScaleTwo)
 {
     auto editor = open(2.0f);

@@ -56,6 +56,11 @@ TEST_F(StriplineEditor, GeometryAtScaleOneAndAHalf)
     EXPECT_EQ(editor->control(kLimitClip)->getViewSize(), CRect(924, 708, 1020, 804));
 }
 
+TEST_F(StriplineEditor, OrderSwitchShowsTheOrderTheStripRuns)
+{
+    expectSwitchFollowsCuts(*plugin, kGceOrder, {0.33f, 0.66f}, fx::gceOrderChoice);
+}
+
 TEST_F(StriplineEditor, IdleFeedsLampsAndMetersFromTheSixMeters)
 {
     auto editor = open(1.0f);

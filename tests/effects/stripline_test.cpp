@@ -97,6 +97,10 @@ TEST(StriplineIdentity, DisplayTexts)
         {kLimitClip, 0.0f, "-40.0 dB"},
         {kLimitClip, 1.0f, "+3.0 dB"},
         {kHfQ, 1.0f, "100.0 %"},
+        // Outside 0..1 the text says what the law plays: the clamped value, the default for NaN.
+        {kInput, 1.2f, "+20.0 dB"},
+        {kInput, std::numeric_limits<float>::quiet_NaN(), "0.0 dB"},
+        {kHpfCut, -0.5f, "10 Hz"},
     };
     auto plugin = makePlugin();
     expectDisplayTexts(*plugin, kParams, rows);

@@ -70,7 +70,8 @@ TEST(TonesourceIdentity, DisplayTexts)
         {kFreq, 0.0f, "20 Hz"},      {kFreq, 1.0f, "20000 Hz"},  {kLevel, 0.0f, "-inf"},
         {kLevel, 0.5f, "-12.04 dB"}, {kLevel, 1.0f, "0.00 dB"},  {kFunction, 0.0f, "Sine"},
         {kFunction, 0.29f, "Sine"},  {kFunction, 0.3f, "Pink"},  {kFunction, 0.59f, "Pink"},
-        {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"},
+        {kFunction, 0.6f, "White"},  {kFunction, 1.0f, "White"}, {kLevel, 0.001f, "-120.00 dB"},
+        {kLevel, 1.2f, "0.00 dB"},   {kFunction, 1.5f, "White"},
     };
     auto plugin = makePlugin<Plugin>();
     expectDisplayTexts(*plugin, kParams, rows);
@@ -294,6 +295,13 @@ TEST(TonesourceNoise, InstancesOnAThreadShareItsGenerator)
     }
     EXPECT_LT(std::fabs(ab / sum), 0.1) << "the two instances' noise is uncorrelated";
     EXPECT_EQ(firstDifference(otherThread, std::vector<float>(alone.begin(), alone.begin() + 512)), -1);
+}
+
+TEST(TonesourceEditor, FunctionSwitchShowsWhatIsGenerated)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kFunction, {0.3f, 0.6f},
+                            [](float v) { return static_cast<int>(functionOf(v)); });
 }
 
 TEST(TonesourceEditor, ControlsWhereTheLayoutPutsThem)

@@ -190,6 +190,15 @@ TEST(ToolbeltMeters, InputBeforeEverythingOutputAfterIt)
         EXPECT_EQ(plugin->getMeter(unused), 0.0f);
 }
 
+TEST(ToolbeltEditor, InputModeAndPanLawSwitchesShowWhatRuns)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kInMode, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f},
+                            [](float v) { return static_cast<int>(inputModeStep(v)); });
+    expectSwitchFollowsCuts(*plugin, kPanLaw, {0.25f, 0.5f, 0.75f},
+                            [](float v) { return static_cast<int>(panLawOf(v)); });
+}
+
 TEST(ToolbeltEditor, ControlsWhereTheLayoutPutsThemAndLampsLight)
 {
     auto plugin = makePlugin<Plugin>();

@@ -162,6 +162,15 @@ TEST(WobbleboxRobustness, FullCutAtLowSampleRatesStaysAStableLowPass)
     }
 }
 
+TEST(WobbleboxEditor, ShapeSwitchShowsTheWaveThatSweeps)
+{
+    auto plugin = makePlugin<Plugin>();
+    expectSwitchFollowsCuts(*plugin, kShape, {0.3f, 0.6f}, [](float v) {
+        const dsp::LfoShape shape = lfoShape(v);
+        return shape == dsp::LfoShape::Cosine ? 0 : shape == dsp::LfoShape::Square ? 1 : 2;
+    });
+}
+
 TEST(WobbleboxEditor, ControlsDisplaysAndTheSyncedRateText)
 {
     auto plugin = makePlugin<Plugin>();

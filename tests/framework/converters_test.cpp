@@ -2,6 +2,7 @@
 // the locale-free number formatting and reading beneath them.
 #include "effects/framework/converters.h"
 #include "effects/framework/number_text.h"
+#include "value_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,10 @@ const Case kCases[] = {
     {"level v*v at 0", fx::formatLevel<fx::LevelLaw::square>, 0.0f, "-inf"},
     {"level v*v at 1", fx::formatLevel<fx::LevelLaw::square>, 1.0f, "0.0 dB"},
     {"level v*v at 0.5", fx::formatLevel<fx::LevelLaw::square>, 0.5f, "-12.0 dB"},
+    {"level v*v, 2 decimals, at 0.001", fx::formatLevel<fx::LevelLaw::square, fx::kDb2>, 0.001f,
+     "-120.00 dB"},
+    {"level v*v, 2 decimals, at 1e-20", fx::formatLevel<fx::LevelLaw::square, fx::kDb2>, 1e-20f,
+     "-800.00 dB"},
     {"level 2v at 0.1", fx::formatLevel<fx::LevelLaw::doubled, fx::kDb2>, 0.1f, "-13.98 dB"},
     {"level 2v at 1", fx::formatLevel<fx::LevelLaw::doubled, fx::kDb2>, 1.0f, "6.02 dB"},
     {"free rate", fx::formatSquareLaw<19.99f, 0.01f, fx::kHz3>, 1.0f, "20.000 Hz"},
@@ -108,27 +115,53 @@ TEST(Converters, TextsFollowTheLaws)
     EXPECT_EQ(onOff(0.0f, text), "false");
 }
 
-// Values far outside 0..1 reach the converters from preset files; no text may grow
-// beyond kMaxTextChars, whatever the value.
+// Every named converter and an instance of every shape and format.
+const fx::ValueToText kConverters[] = {fx::formatPercent,
+                                       fx::formatGainDb,
+                                       fx::formatEqGain,
+                                       fx::formatRatio,
+                                       fx::formatMakeup,
+                                       fx::formatThreshold,
+                                       fx::formatClipLevel,
+                                       fx::formatGceOrder,
+                                       fx::formatSwitch,
+                                       fx::formatBipolarPercent,
+                                       fx::formatHpfFreq,
+                                       fx::formatLpfFreq,
+                                       fx::formatLfFreq,
+                                       fx::formatLmfFreq,
+                                       fx::formatHmfFreq,
+                                       fx::formatHfFreq,
+                                       fx::formatHoldTime,
+                                       fx::formatReleaseTime,
+                                       fx::formatAttackTime,
+                                       fx::formatLowCut,
+                                       fx::formatSquareLaw<49.0f, 1.0f, fx::kMs2>,
+                                       fx::formatCubicLaw<19990.0f, 10.0f>,
+                                       fx::formatLevel<fx::LevelLaw::square>,
+                                       fx::formatLevel<fx::LevelLaw::square, fx::kDb2>,
+                                       fx::formatLevel<fx::LevelLaw::doubled, fx::kDb2>,
+                                       fx::formatSquareLaw<19.99f, 0.01f, fx::kHz3>};
+
+// No text of a value in 0..1 is cut, down to the smallest floats where the level
+// laws write their longest texts.
+TEST(Converters, NoTextOfAValueInZeroToOneIsCut)
+{
+    const std::vector<float> values = testsupport::valuesOverTheRange();
+    for (std::size_t c = 0; c < std::size(kConverters); ++c)
+        for (float v : values) {
+            const std::string text = convert(kConverters[c], v);
+            ASSERT_FALSE(testsupport::wasCut(text, fx::kMaxTextChars))
+                << "converter " << c << " at " << v << ": " << text;
+        }
+}
+
+// Values far outside 0..1 reach the converters only from direct calls (the host and
+// the editor hand them the law's input); no text may grow beyond kMaxTextChars,
+// whatever the value.
 TEST(Converters, NoTextOutgrowsItsBound)
 {
-    const fx::ValueToText all[] = {fx::formatPercent,
-                                   fx::formatGainDb,
-                                   fx::formatEqGain,
-                                   fx::formatRatio,
-                                   fx::formatMakeup,
-                                   fx::formatThreshold,
-                                   fx::formatClipLevel,
-                                   fx::formatGceOrder,
-                                   fx::formatSwitch,
-                                   fx::formatBipolarPercent,
-                                   fx::formatHpfFreq,
-                                   fx::formatHoldTime,
-                                   fx::formatAttackTime,
-                                   fx::formatCubicLaw<19990.0f, 10.0f>,
-                                   fx::formatLevel<fx::LevelLaw::square>,
-                                   fx::formatLevel<fx::LevelLaw::doubled, fx::kDb2>,
-                                   fx::formatSquareLaw<19.99f, 0.01f, fx::kHz3>};
+    const auto& all = kConverters;
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {1e30f,
                             -1e30f,
@@ -154,7 +187,7 @@ TEST(Converters, NoTextOutgrowsItsBound)
         }
     }
     EXPECT_EQ(convert(fx::formatPercent, -12.0f), "-1200.0 %");
-    EXPECT_EQ(convert(fx::formatHpfFreq, 1000.0f), "149000000"); // cut: the digits go first
+    EXPECT_EQ(convert(fx::formatHpfFreq, 1000.0f), "1490000000"); // cut: the unit goes first
     EXPECT_EQ(convert(fx::formatGainDb, inf), "+inf dB");
 }
 

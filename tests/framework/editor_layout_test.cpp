@@ -19,7 +19,7 @@ namespace {
 constexpr fx::ControlRow kGeometryRows[] = {
     fx::knob(edtest::kDrive, 24, 32, "Knob", fx::formatGainDb),
     fx::knob(edtest::kTone, 13, 120, "KnobGain", fx::formatHpfFreq),
-    fx::multiSwitch(edtest::kShape, 4, 120, 20),
+    fx::multiSwitch(edtest::kShape, 4, 120, 20, edtest::shapeChoice),
     fx::onOffSwitch(edtest::kBypass, 24, 220),
     fx::levelMeter(0, 160, 20),
     fx::reductionMeter(2, 168, 20, "MeterGROff", "MeterGROn", 6),
@@ -171,13 +171,15 @@ TEST(LayoutCheck, RejectsTablesThatCannotBeBuilt)
                                                fx::onOffSwitch(1, 100, 0)};
     static constexpr fx::ControlRow outside[] = {fx::knob(1, 150, 0, "Knob", fx::formatPercent)};
     static constexpr fx::ControlRow noParam[] = {fx::onOffSwitch(9, 0, 0)};
-    static constexpr fx::ControlRow twoWay[] = {fx::multiSwitch(1, 2, 0, 0)};
+    static constexpr fx::ControlRow twoWay[] = {fx::multiSwitch(1, 2, 0, 0, fx::stepChoice<0.5f>)};
+    static constexpr fx::ControlRow noDecoder[] = {fx::multiSwitch(1, 3, 0, 0, nullptr)};
     static constexpr fx::ControlRow badMeter[] = {fx::levelMeter(6, 0, 0)};
     static constexpr fx::ControlRow noData[] = {fx::knob(1, 0, 0, "Knob", edtest::formatRate, 9)};
     static_assert(!fx::isValidLayout({200, 200, twice}, 9));
     static_assert(!fx::isValidLayout({200, 200, outside}, 9));
     static_assert(!fx::isValidLayout({200, 200, noParam}, 9));
     static_assert(!fx::isValidLayout({200, 200, twoWay}, 9));
+    static_assert(!fx::isValidLayout({200, 200, noDecoder}, 9));
     static_assert(!fx::isValidLayout({200, 200, badMeter}, 9));
     static_assert(!fx::isValidLayout({200, 200, noData}, 9));
     static_assert(fx::isValidLayout(edtest::kEditorLayout, edtest::kNumParams));

@@ -20,7 +20,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Limited to 0..1, the table's default (Gain: 0.5) when not finite; the stored value
-// and its text stay what the host or the preset gave.
+// stays what the host or the preset gave, and its text shows what the law uses.
 TEST_F(Kit, LawValueLimitsToTheRangeAndTakesTheDefaultForNonFiniteValues)
 {
     const std::pair<float, float> cases[] = {{0.3f, 0.3f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {-0.5f, 0.0f},
@@ -34,7 +34,9 @@ TEST_F(Kit, LawValueLimitsToTheRangeAndTakesTheDefaultForNonFiniteValues)
     plugin->setParameter(fxtest::kGain, 7.0f);
     const std::string seven = text(effGetParamDisplay, fxtest::kGain);
     plugin->setParameter(fxtest::kGain, 1.0f);
-    EXPECT_NE(text(effGetParamDisplay, fxtest::kGain), seven) << "the text shows the stored value";
+    EXPECT_EQ(text(effGetParamDisplay, fxtest::kGain), seven) << "the text shows what the law uses";
+    plugin->setParameter(fxtest::kGain, kNaN);
+    EXPECT_EQ(text(effGetParamDisplay, fxtest::kGain), "0.0 dB") << "the default's text";
 }
 
 TEST(LawCache, FormsTheLawOnlyWhenTheValueChangesAndAlwaysGivesItsResult)

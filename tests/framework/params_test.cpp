@@ -39,7 +39,7 @@ TEST_F(Params, TableOperationsStayInsideTheTable)
     e->setParameter(e, fxtest::kBypass, 0.5f);
     EXPECT_EQ(text(effGetParamDisplay, fxtest::kBypass), "true");
     EXPECT_EQ(text(effGetParamDisplay, fxtest::kSpare), "30.0 %");
-    EXPECT_EQ(text(effGetParamDisplay, fxtest::kCut), "4316 Hz");
+    EXPECT_EQ(text(effGetParamDisplay, fxtest::kCut), "1500 Hz"); // 1.7 plays as 1
     char untouched[16] = "keep";
     dispatch(effGetParamDisplay, kN, 0, untouched);
     EXPECT_STREQ(untouched, "keep");

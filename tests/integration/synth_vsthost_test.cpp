@@ -4,6 +4,7 @@
 #include "host_runner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -145,6 +146,24 @@ TEST_F(SynthHost, HostRepeatFollowsTheScriptedTempo)
     }
     EXPECT_GE(slow, 14);
     EXPECT_GE(fast, 17);
+}
+
+// The synthesizer through the bench with a held eight-note chord on eight voices: it
+// plays on both outputs all through the timing and runs faster than real time.
+TEST_F(SynthHost, BenchPlaysTheHeldChord)
+{
+    const RunResult r =
+        ok("bench " + plugin() +
+           " --rate 48000 --seconds 0.05 --repeat 2 --notes 48,51,55,58,60,62,65,67 --param Voices=0.5");
+    for (const char* line : {"x_realtime:", "output peak:"})
+        ASSERT_NE(r.out.find(line), std::string::npos) << r.out;
+    double best = 0.0;
+    std::sscanf(r.out.substr(r.out.find("x_realtime:")).c_str(), "x_realtime: %lf", &best);
+    EXPECT_GT(best, 1.0) << r.out;
+    EXPECT_NE(r.out.find("notes:          8 held"), std::string::npos) << r.out;
+    const std::string peak = r.out.substr(r.out.find("output peak:"));
+    EXPECT_EQ(peak.find("-inf"), std::string::npos) << r.out;
+    EXPECT_EQ(peak.find("not finite"), std::string::npos) << r.out;
 }
 
 } // namespace

@@ -79,6 +79,12 @@ TEST(Transport, FlagsShowWhatWasAskedAndTheTransportState)
     EXPECT_EQ(t.timeInfo(0).samplePos, 512.0);
     t.setPlaying(false);
     EXPECT_EQ(t.timeInfo(0).flags, kVstTransportChanged);
+    // A plug-in that writes into the record it was handed misleads no later call.
+    VstTimeInfo& written = const_cast<VstTimeInfo&>(t.timeInfo(0));
+    written.samplePos = -1.0;
+    written.tempo = 0.0;
+    EXPECT_EQ(t.timeInfo(0).samplePos, 512.0);
+    EXPECT_EQ(t.timeInfo(0).tempo, 120.0);
 
     Transport playing;
     playing.reset(44100.0, 120.0, 4, 4, 0, true);

@@ -3,8 +3,11 @@
 #include "host_runner.h"
 #include "vst2_abi.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -64,7 +67,7 @@ TEST_F(VstHost, HelpDescribesTheCommands)
 {
     const RunResult r = ok("--help");
     for (const char* text : {"vsthost info <plugin>", "vsthost render <plugin>", "vsthost chunk get",
-                             "--log-callbacks", "--play-at", "Event files"})
+                             "vsthost bench <plugin>", "--log-callbacks", "--play-at", "Event files"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 
@@ -336,6 +339,78 @@ TEST_F(VstHost, CallbackLogRecordsCallsArgumentsAndAnswers)
     EXPECT_EQ(times, 4u);
 }
 
+namespace {
+
+// What "vsthost bench" printed, as numbers.
+struct BenchReport {
+    int counted = 0;
+    std::vector<double> repeats;
+    double best = 0.0, median = 0.0, perChannelBest = 0.0;
+    std::vector<std::string> peaks; // dBFS per output, "-inf" for silence
+};
+
+BenchReport parseBench(const std::string& out)
+{
+    BenchReport b;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        double x = 0.0, y = 0.0;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "channels: %*d inputs, %*d outputs; %d counted", &n) == 1)
+            b.counted = n;
+        else if (std::sscanf(line.c_str(), "repeat %d %lf x real time", &n, &x) == 2)
+            b.repeats.push_back(x);
+        else if (std::sscanf(line.c_str(), "x_realtime: %lf best, %lf median", &x, &y) == 2)
+            b.best = x, b.median = y;
+        else if (std::sscanf(line.c_str(), "per channel: %lf best", &x) == 1)
+            b.perChannelBest = x;
+        else if (line.rfind("output peak:", 0) == 0) {
+            std::istringstream words(line.substr(12));
+            for (std::string w; words >> w && w != "dBFS";)
+                b.peaks.push_back(w);
+        }
+    }
+    return b;
+}
+
+} // namespace
+
+// The bench times whole blocks and reports the repeats, their best and median, the
+// multiple per counted channel and the peaks that show what reached the outputs: the
+// held chord's note-ons reach the plug-in before the timing starts.
+TEST_F(VstHost, BenchReportsMultiplesChannelsAndWhatPlayed)
+{
+    const std::string common = "bench " + probe() + " --rate 48000 --seconds 0.02 --repeat 3 --warmup 1024 ";
+    const struct {
+        std::string args;
+        int counted;
+        bool rightSilent;
+    } cases[] = {
+        {"", 2, false},                                       // Pass view: both inputs come back
+        {"--channels 1", 1, false},                           // counted as asked
+        {view(View::Events), 2, true},                        // no events, nothing on the right
+        {view(View::Events) + " --notes 60,64,67", 2, false}, // the note-ons show on the right
+    };
+    for (const auto& c : cases) {
+        const RunResult r = ok(common + c.args);
+        const BenchReport b = parseBench(r.out);
+        SCOPED_TRACE(c.args + "\n" + r.out);
+        EXPECT_EQ(b.counted, c.counted);
+        ASSERT_EQ(b.repeats.size(), 3u);
+        EXPECT_EQ(b.best, *std::max_element(b.repeats.begin(), b.repeats.end()));
+        EXPECT_LE(b.median, b.best);
+        // The probe does next to nothing: far faster than real time, but not absurdly so.
+        EXPECT_GT(b.median, 10.0);
+        EXPECT_LT(b.best, 1e7);
+        EXPECT_NEAR(b.perChannelBest, b.best * c.counted, 0.1 * c.counted);
+        ASSERT_EQ(b.peaks.size(), 2u);
+        // The noise loop swings up to full scale.
+        EXPECT_GT(std::stod(b.peaks[0]), -3.0);
+        EXPECT_LE(std::stod(b.peaks[0]), 0.0);
+        EXPECT_EQ(b.peaks[1] == "-inf", c.rightSilent);
+    }
+}
+
 TEST_F(VstHost, BrokenPlugInsAndBadInputFailCleanly)
 {
     writeText("not-a-plugin.so", "hello");
@@ -376,6 +451,12 @@ TEST_F(VstHost, BrokenPlugInsAndBadInputFailCleanly)
         {"render " + probe() + " --length 10 --block 0" + out, "", 2, "--block"},
         {"render " + probe() + " --length 10 --tempo 0" + out, "", 2, "--tempo"},
         {"render " + probe() + " --length 10 --frobnicate" + out, "", 2, "unknown option --frobnicate"},
+        {"bench " + probe() + " --seconds 0", "", 2, "--seconds"},
+        {"bench " + probe() + " --repeat 1.5", "", 2, "--repeat"},
+        {"bench " + probe() + " --notes 60,128", "", 2, "--notes"},
+        {"bench " + probe() + " --channels 0", "", 2, "--channels"},
+        {"bench " + probe() + " --param 3=1", "", 1, "out of range"},
+        {"bench", "", 2, "one plug-in"},
         {"info", "", 2, "one plug-in"},
         {"mix " + probe(), "", 2, "unknown command 'mix'"},
     };

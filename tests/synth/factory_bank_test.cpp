@@ -1,7 +1,8 @@
 // The factory bank: the layout of the built-in resource, every program holding what
 // its text says (read back through the real parameter table), and every program
 // played through the deliverable with a phrase that suits it: not silent, not
-// clipped, no NaN, no DC, nothing that keeps growing.
+// clipped, no NaN, no DC, nothing that keeps growing; and struck as chords, with
+// headroom left.
 #include "files_fixture.h"
 #include "plugin_host.h"
 
@@ -251,6 +252,54 @@ TEST(FactoryBank, EveryProgramSounds)
         // A second after the last note ends nothing is louder than while it played.
         EXPECT_LE(tailPeak, playedPeak);
         EXPECT_EQ(out.left, out.right);
+    }
+}
+
+// The loudest sample, in dBFS, of a chord at full velocity on a new instance playing
+// the program: struck at frame start after activation, held for 2.5 s, then released.
+double ChordPeakDb(int program, std::initializer_list<int> keys, int64_t start)
+{
+    constexpr int64_t kHeld = 110250;
+    synthtest::PluginHost host(false, true, synthtest::StartBank::Factory);
+    host.Dispatch(effSetProgram, 0, program);
+    std::vector<synthtest::Midi> midi;
+    for (int key : keys) {
+        midi.push_back(synthtest::NoteOn(start, key, 127));
+        midi.push_back(synthtest::NoteOff(start + kHeld, key));
+    }
+    host.Start(44100.0, 512);
+    const auto out = host.Render<float>(start + kHeld + 44100, midi);
+    double peak = 0.0;
+    for (float x : out.left)
+        peak = std::max(peak, static_cast<double>(std::fabs(x)));
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
+TEST(FactoryBank, ChordsKeepHeadroom)
+{
+    // Every program played as a four-note chord, and the programs made for chords
+    // (pads, strings, brass, keys, plucks) also as a six-note one, stays 1 dB below
+    // full scale. A new instance starts its oscillators in phase, which lines the
+    // notes' attacks up; struck at once, the cutoff still glides in from fully open.
+    const std::vector<TextProgram> text = ParseBankText(Resource("TEXT", "BANKTEXT"));
+    ASSERT_EQ(text.size(), 64u);
+    const bool report = std::getenv("SYNTH_BANK_REPORT") != nullptr;
+    for (int i = 0; i < 64; ++i) {
+        const TextProgram& t = text[static_cast<size_t>(i)];
+        SCOPED_TRACE(t.name);
+        const bool forChords = t.phrase == "pad" || t.phrase == "chords" || t.phrase == "pluck";
+        double four = -240.0;
+        double six = -240.0;
+        for (const int64_t start : {0, 44100}) {
+            four = std::max(four, ChordPeakDb(i, {48, 55, 60, 64}, start));
+            if (forChords)
+                six = std::max(six, ChordPeakDb(i, {48, 52, 55, 60, 64, 67}, start));
+        }
+        EXPECT_LE(four, -1.0) << "four notes";
+        EXPECT_LE(six, -1.0) << "six notes";
+        if (report)
+            std::printf("%2d %-24s %-7s chord of four %6.1f dB, of six %6.1f dB\n", i, t.name.c_str(),
+                        t.phrase.c_str(), four, six);
     }
 }
 

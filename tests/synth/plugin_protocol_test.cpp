@@ -491,14 +491,71 @@ TEST(SynthChunks, ShortAndOddProgramChunks)
         EXPECT_EQ(target.Display(33), "99.999");
         EXPECT_EQ(target.Display(30), "7681");
     }
-    // A size below 0 counts as an empty chunk: nothing to read.
-    {
-        PluginHost target;
-        target.SetParam(0, 1.0f);
-        unsigned char byte = 0;
-        EXPECT_EQ(target.Dispatch(effSetChunk, 1, -100, &byte), 0);
-        EXPECT_EQ(target.Dispatch(effSetChunk, 0, 0, nullptr), 0);
-        EXPECT_EQ(target.Display(0), "1"); // the first value read as 0
+    // A chunk too short for one value, of either kind, changes nothing and answers 0;
+    // a size below 0 counts as an empty chunk.
+    struct Short {
+        const char* what;
+        std::vector<unsigned char> chunk;
+        VstIntPtr size;
+    };
+    const std::vector<unsigned char> headerOnly(kHeader, kHeader + 8);
+    auto oldHeader = headerOnly;
+    PutInt32(oldHeader, 4, 0x100); // a version that reads the rest as one program
+    std::vector<unsigned char> headerAndSeven = headerOnly;
+    headerAndSeven.resize(15, 0x40);
+    const Short rows[] = {
+        {"empty", {}, 0},
+        {"negative size", {0}, -100},
+        {"seven bare bytes", std::vector<unsigned char>(full.begin() + 8, full.begin() + 15), 7},
+        {"header cut short", std::vector<unsigned char>(kHeader, kHeader + 6), 6},
+        {"header and seven bytes", headerAndSeven, 15},
+        {"program header only", headerOnly, 8},
+        {"old version header only", oldHeader, 8},
+    };
+    for (const Short& r : rows) {
+        for (const bool program : {true, false}) {
+            SCOPED_TRACE(testing::Message() << r.what << (program ? ", program" : ", bank"));
+            PluginHost target;
+            target.SetParam(0, 1.0f);
+            const auto before = GetChunk(target, false);
+            auto copy = r.chunk;
+            EXPECT_EQ(
+                target.Dispatch(effSetChunk, program ? 1 : 0, r.size, copy.empty() ? nullptr : copy.data()),
+                0);
+            EXPECT_EQ(GetChunk(target, false), before);
+        }
+    }
+}
+
+TEST(SynthChunks, HandedOutBufferOutlivesSetChunk)
+{
+    // The buffer of the last effGetChunk of a kind stays readable until the next
+    // effGetChunk of that kind, whatever effSetChunk brings meanwhile, the plug-in's
+    // own buffer handed back included.
+    PluginHost source;
+    source.SetParam(4, 0.2f);
+    const auto program = GetChunk(source, true);
+    const auto bank = GetChunk(source, false);
+    for (const bool kind : {true, false}) {
+        for (const bool ownBack : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (kind ? "program" : "bank") << (ownBack ? ", own buffer back" : ""));
+            PluginHost host;
+            host.SetParam(4, 0.7f);
+            void* handed = nullptr;
+            const VstIntPtr size = host.Dispatch(effGetChunk, kind ? 1 : 0, 0, &handed);
+            ASSERT_GT(size, 0);
+            const auto* bytes = static_cast<const unsigned char*>(handed);
+            const std::vector<unsigned char> copy(bytes, bytes + size);
+            for (const bool setKind : {kind, !kind}) {
+                if (ownBack && setKind == kind)
+                    EXPECT_EQ(host.Dispatch(effSetChunk, kind ? 1 : 0, size, handed), 1);
+                else
+                    EXPECT_EQ(SetChunk(host, setKind ? program : bank, setKind), 1);
+                // Read where the host was pointed; freed memory here is a sanitizer fault.
+                EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + size), copy);
+            }
+        }
     }
 }
 

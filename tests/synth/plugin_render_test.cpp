@@ -373,13 +373,52 @@ TEST(SynthRender, HostSyncedRepeatFollowsTheHostTempo)
         const auto onsets = Onsets(out.left);
         ASSERT_GE(onsets.size(), static_cast<size_t>(60000 / period));
         EXPECT_EQ(onsets[0], 0);
-        // Boundaries are seen at control ticks: within a tick and a half of the grid.
+        // On the grid within a sample (and the sample the onset takes to show).
         for (size_t k = 1; k < onsets.size(); ++k)
-            EXPECT_NEAR(static_cast<double>(onsets[k]), static_cast<double>(k) * period, 66.0)
+            EXPECT_NEAR(static_cast<double>(onsets[k]), static_cast<double>(k) * period, 2.0)
                 << "restart " << k;
         // Half of every period sounds.
         EXPECT_GT(Rms(out.left, static_cast<int64_t>(2 * period + 300), 1000), 0.02);
         EXPECT_LT(Rms(out.left, static_cast<int64_t>(2.5 * period + 300), 1000), 1e-4);
+    }
+}
+
+TEST(SynthRender, HostSyncedRepeatLandsOnTheGridForAnyBlockSize)
+{
+    // A note held from the first sample restarts on the host's sixteenths (5512.5
+    // samples at 120 BPM) within a sample, and every block size gives the same samples.
+    // Song position 0 is a position like any other, also with the transport stopped.
+    struct Row {
+        const char* what;
+        bool playing;
+        double startPpq;
+    };
+    const double period = 5512.5;
+    for (const Row& r : {Row{"playing from 0", true, 0.0}, Row{"stopped at 0", false, 0.0},
+                         Row{"playing from beat 0.3", true, 0.3}}) {
+        std::vector<float> reference;
+        for (const int block : {512, 37, 1}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", blocks of " << block);
+            PluginHost host;
+            host.transport.playing = r.playing;
+            host.transport.startPpq = r.startPpq;
+            host.Start(kRate, block);
+            host.SetParam(35, 1.0f);          // Repeat: Host
+            host.SetParam(56, 15.0f / 19.0f); // SyncRate 1/16
+            host.SetParam(36, 0.5f);          // the gate closes half way through the period
+            const auto out = host.Render<float>(40000, {NoteOn(0, 60)}, {block});
+            const auto onsets = Onsets(out.left);
+            ASSERT_EQ(onsets.size(), 8u);
+            for (size_t k = 0; k < onsets.size(); ++k)
+                EXPECT_NEAR(static_cast<double>(onsets[k]), std::floor(static_cast<double>(k) * period), 1.0)
+                    << "restart " << k;
+            // The first gate is as long as every other.
+            EXPECT_LT(Rms(out.left, static_cast<int64_t>(0.5 * period + 300), 1000), 1e-4);
+            if (reference.empty())
+                reference = out.left;
+            else
+                EXPECT_EQ(out.left, reference);
+        }
     }
 }
 

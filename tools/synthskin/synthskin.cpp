@@ -7,6 +7,7 @@
 #include "math/fpmath.h"
 #include "synth/editor/editor_layout.h"
 #include "synth/parameter_table.h"
+#include "tools/synthskin/spaced_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,8 @@ using gfx::RectF;
 using gfx::Surface;
 using synth::EditorControl;
 using synth::EditorControlKind;
+using synthskin::DrawSpaced;
+using synthskin::SpacedWidth;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -68,49 +71,6 @@ Color Mix(Color a, Color b, double t)
         return static_cast<uint8_t>(std::clamp(x + (y - x) * t + 0.5, 0.0, 255.0));
     };
     return Color(m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a));
-}
-
-// UTF-8 text split into its characters.
-std::vector<std::string> Characters(const std::string& text)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0)
-            n = 4;
-        else if (lead >= 0xE0)
-            n = 3;
-        else if (lead >= 0xC0)
-            n = 2;
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-// Text with extra space between the letters, centred on x (or starting or ending there).
-float SpacedWidth(const std::string& text, const gfx::Font& font, float spacing)
-{
-    float w = 0;
-    for (const std::string& c : Characters(text))
-        w += gfx::measureText(c, font) + spacing;
-    return text.empty() ? 0 : w - spacing;
-}
-
-void DrawSpaced(Canvas& canvas, const std::string& text, float x, int top, int bottom, const gfx::Font& font,
-                Color colour, float spacing, gfx::HAlign align = gfx::HAlign::Centre)
-{
-    const float width = SpacedWidth(text, font, spacing);
-    float pen = align == gfx::HAlign::Centre ? x - width / 2 : (align == gfx::HAlign::Right ? x - width : x);
-    for (const std::string& c : Characters(text)) {
-        const float w = gfx::measureText(c, font);
-        // Whole-pixel boxes; a glyph is placed at the box's left edge.
-        const int left = static_cast<int>(pen + 0.5f);
-        canvas.drawText(c, Rect(left, top, left + static_cast<int>(w) + 4, bottom), font, colour,
-                        gfx::HAlign::Left, gfx::VAlign::Middle);
-        pen += w + spacing;
-    }
 }
 
 void Label(Canvas& canvas, const std::string& text, int cx, int top, Color colour = kLabel, float size = 8.5f)

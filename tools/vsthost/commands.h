@@ -11,6 +11,7 @@ int runRender(const std::vector<std::string>& args);
 int runChunk(const std::vector<std::string>& args);
 int runTone(const std::vector<std::string>& args);
 int runEditor(const std::vector<std::string>& args);
+int runBench(const std::vector<std::string>& args);
 
 // Usage text of every command.
 extern const char* const kUsage;

@@ -359,9 +359,13 @@ VstIntPtr Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* p
         return index >= 0 && index < (value ? e->numInputs : e->numOutputs) ? 0 : 1;
     case audioMasterGetTime: {
         const VstTimeInfo& ti = transport_.timeInfo(static_cast<VstInt32>(value));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "flags=0x%" PRIX32, static_cast<std::uint32_t>(ti.flags));
-        note = buf;
+        // Plug-ins may ask at every frame: the note is formed only for the log, so an
+        // unlogged answer costs about what a real host's does.
+        if (log_) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "flags=0x%" PRIX32, static_cast<std::uint32_t>(ti.flags));
+            note = buf;
+        }
         return reinterpret_cast<VstIntPtr>(&ti);
     }
     case audioMasterProcessEvents:

@@ -41,12 +41,22 @@ Usage:
       (default 1) and writes what the editor shows to a PNG file. The parameters
       are set before the editor opens. Only this suite's plug-ins hand out their
       editor's pixels (a private effVendorSpecific request, vstgui/editor_snapshot.h).
+  vsthost bench <plugin> [--seconds S] [--repeat N] [--warmup TIME] [--notes N,N,...]
+                         [--velocity V] [--channels N] [common options]
+      Times single-precision processing of seeded noise in every input (and, with
+      --notes, a chord held from the first frame) after a warm-up (default 0.5s):
+      each of N repeats (default 5) runs whole blocks for at least S seconds of the
+      process's processor time (default 0.2). Prints each repeat's multiple of real
+      time, the best and the median, the same per channel, and the output peaks in
+      dBFS of the warm-up and of the last block of every repeat. The channels counted
+      are those an effect works on (its inputs paired with its outputs: one for a
+      mono-in plug-in, none for a sidechain), an instrument's outputs, or --channels.
   vsthost tone <out.wav> [--freq HZ,HZ,...] [--level DB] [--length TIME] [--rate HZ]
                          [--channels N] [--noise | --impulse] [--fade TIME] [--output-format F]
       Writes a test input: sines at the frequencies (default 440), each at the level
       in dBFS (default -12), or seeded white noise, or an impulse at frame 0.
 
-Common options (info, render, chunk, editor):
+Common options (info, render, chunk, editor, bench):
   --rate HZ               sample rate (default: the input's, else 44100)
   --block N[,N...]        block size, or a pattern of sizes that repeats (default 512);
                           the largest goes to effSetBlockSize
@@ -96,5 +106,7 @@ int main(int argc, char** argv)
         return runTone(args);
     if (command == "editor")
         return runEditor(args);
+    if (command == "bench")
+        return runBench(args);
     return usageError("unknown command '" + command + "'");
 }

@@ -20,6 +20,7 @@ void Transport::reset(double sampleRate, double tempoBpm, int numerator, int den
     playing_ = playing;
     changed_ = playing;
     rendered_ = 0;
+    formed_ = false;
 }
 
 double Transport::ppqPos() const
@@ -41,6 +42,7 @@ void Transport::setTempo(double bpm)
     tempoAnchorPpq_ = ppqPos();
     tempoAnchorFrame_ = position_;
     tempo_ = bpm;
+    formed_ = false;
 }
 
 void Transport::setTimeSignature(int numerator, int denominator)
@@ -49,6 +51,7 @@ void Transport::setTimeSignature(int numerator, int denominator)
     barAnchorPpq_ = ppqPos();
     numerator_ = numerator;
     denominator_ = denominator;
+    formed_ = false;
 }
 
 void Transport::setPlaying(bool playing)
@@ -60,15 +63,21 @@ void Transport::setPlaying(bool playing)
 
 const VstTimeInfo& Transport::timeInfo(VstInt32 asked)
 {
-    info_ = VstTimeInfo{};
-    info_.samplePos = static_cast<double>(position_);
-    info_.sampleRate = sampleRate_;
-    info_.nanoSeconds = static_cast<double>(rendered_) / sampleRate_ * 1.0e9;
-    info_.ppqPos = ppqPos();
-    info_.tempo = tempo_;
-    info_.barStartPos = barStartPos();
-    info_.timeSigNumerator = numerator_;
-    info_.timeSigDenominator = denominator_;
+    // Formed once until the clock changes (plug-ins may ask at every frame), and handed
+    // out as a copy, so a plug-in that writes into the record misleads no later call.
+    if (!formed_) {
+        formed_ = true;
+        record_ = VstTimeInfo{};
+        record_.samplePos = static_cast<double>(position_);
+        record_.sampleRate = sampleRate_;
+        record_.nanoSeconds = static_cast<double>(rendered_) / sampleRate_ * 1.0e9;
+        record_.ppqPos = ppqPos();
+        record_.tempo = tempo_;
+        record_.barStartPos = barStartPos();
+        record_.timeSigNumerator = numerator_;
+        record_.timeSigDenominator = denominator_;
+    }
+    info_ = record_;
     info_.flags =
         (asked & kProvided) | (playing_ ? kVstTransportPlaying : 0) | (changed_ ? kVstTransportChanged : 0);
     return info_;
@@ -80,6 +89,7 @@ void Transport::advance(int frames)
         position_ += frames;
     rendered_ += frames;
     changed_ = false;
+    formed_ = false;
 }
 
 } // namespace vsthost

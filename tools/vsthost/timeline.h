@@ -54,7 +54,9 @@ private:
     bool playing_ = true;
     bool changed_ = false;
     std::int64_t rendered_ = 0;
-    VstTimeInfo info_{};
+    bool formed_ = false;  // record_ holds the clock as it stands
+    VstTimeInfo record_{}; // every field but the flags
+    VstTimeInfo info_{};   // what the last call handed out
 };
 
 } // namespace vsthost

@@ -22,6 +22,8 @@ enum Meter { kInLeft, kInRight, kGain, kOutLeft, kOutRight, kNumMeters };
 void formatRate(float value, char* text, void* syncSwitch);
 // The host's text of the rate, which reads the Sync parameter instead.
 void formatRateFree(float value, char* text);
+// The four-way Shape switch's positions (cuts 0.25, 0.5, 0.75).
+inline constexpr auto& shapeChoice = fx::stepChoice<0.25f, 0.5f, 0.75f>;
 
 inline constexpr fx::EffectInfo kInfo{
     kNumParams, vstFourCC('-', 'Q', '^', 'e'), "MF EdTest", "qed", "EdTest (*.qed)", 2};
@@ -45,8 +47,8 @@ inline constexpr fx::ControlRow kControls[] = {
     fx::knob(kTone, 128, 40, "KnobFilter", fx::formatHpfFreq),
     fx::knob(kMix, 216, 40, "Knob", fx::formatPercent),
     fx::knob(kThresh, 304, 40, "KnobLimiter", fx::formatThreshold),
-    fx::multiSwitch(kMode, 3, 24, 152),
-    fx::multiSwitch(kShape, 4, 120, 152),
+    fx::multiSwitch(kMode, 3, 24, 152, fx::gceOrderChoice),
+    fx::multiSwitch(kShape, 4, 120, 152, shapeChoice),
     fx::onOffSwitch(kSync, 216, 152),
     fx::knob(kRate, 240, 168, "KnobEQ1", formatRate, kSync),
     fx::overloadLamp(kInLeft, 408, 38),

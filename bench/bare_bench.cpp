@@ -1,0 +1,703 @@
+// The bare arithmetic of every effect at its default settings: the filters, curves and
+// oscillators that make its sound, both channels, through the same blocks and laws the
+// effect uses, with every setting formed once (no effect record, road, parameter
+// reading, smoother, bypass, meter or host). Same input, rate and blocks as the
+// effects' own benches, so scripts/bench can set each effect's default bench against
+// its bare one. Where an effect at its defaults passes the sound through (all bands
+// flat, every section off), its bare bench does the same next to nothing.
+#include "effect_bench.h"
+#include "effects/belltone/plugin.h"
+#include "effects/ceiling/plugin.h"
+#include "effects/deckbank/plugin.h"
+#include "effects/dsp/biquad.h"
+#include "effects/dsp/crossover.h"
+#include "effects/dsp/dynamics.h"
+#include "effects/dsp/dynamics_laws.h"
+#include "effects/dsp/feedback_delay_line.h"
+#include "effects/dsp/lfo.h"
+#include "effects/dsp/limiter.h"
+#include "effects/dsp/modulated_delay.h"
+#include "effects/dsp/sidechain_detector.h"
+#include "effects/dsp/tempo_sync.h"
+#include "effects/echoline/plugin.h"
+#include "effects/ensemble/plugin.h"
+#include "effects/floorlift/plugin.h"
+#include "effects/grinder/plugin.h"
+#include "effects/hallway/plate_reverb.h"
+#include "effects/hallway/plugin.h"
+#include "effects/jetstream/plugin.h"
+#include "effects/portcullis/plugin.h"
+#include "effects/pulsator/plugin.h"
+#include "effects/scorcher/plugin.h"
+#include "effects/seesaw/plugin.h"
+#include "effects/seesaw/tilt_filter.h"
+#include "effects/sibilo/plugin.h"
+#include "effects/sieve/plugin.h"
+#include "effects/slapback/plugin.h"
+#include "effects/squeezer/plugin.h"
+#include "effects/stripline/plugin.h"
+#include "effects/stripline2/plugin.h"
+#include "effects/swayer/plugin.h"
+#include "effects/sweepstage/phaser_unit.h"
+#include "effects/sweepstage/plugin.h"
+#include "effects/tonebank/plugin.h"
+#include "effects/tonesource/plugin.h"
+#include "effects/toolbelt/plugin.h"
+#include "effects/twinsieve/plugin.h"
+#include "effects/wobblebox/ladder_low_pass.h"
+#include "effects/wobblebox/plugin.h"
+#include "platform/math/fpmath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+
+namespace {
+
+using fxbench::kSampleRate;
+using fxbench::runBare;
+
+constexpr float kNyquist = kSampleRate * 0.5f;
+constexpr float kQuarterTurn = 1.5707964f;
+
+// The default of a parameter as the effect's table gives it.
+template <std::size_t N> float byDefault(const fx::ParamInfo (&table)[N], int index)
+{
+    return table[static_cast<std::size_t>(index)].defaultValue;
+}
+
+// -20..+20 dB as the gain knobs give it (0 dB at their default).
+float gainKnob(float v)
+{
+    return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+}
+
+float cubicHz(float v, float spanHz, float lowHz)
+{
+    return v * v * v * spanHz + lowHz;
+}
+
+// An LFO of the shape at a fixed rate.
+dsp::Lfo oscillator(dsp::LfoShape shape, bool bipolar, float rateHz)
+{
+    dsp::Lfo lfo{.shape = shape, .bipolar = bipolar};
+    lfo.increment = dsp::lfoIncrement(rateHz, kSampleRate);
+    return lfo;
+}
+
+// The depth law of the tremolo and the auto-filter: the knob v to -1..1, and a positive
+// depth dips where the wave h is low, a negative one where it is high.
+float depthOf(float v)
+{
+    return (v - 0.5f) * 2.0f;
+}
+float depthLaw(float d, float h)
+{
+    return d < 0.0f ? 1.0f + d * h : 1.0f - (1.0f - h) * d;
+}
+
+// A high-pass and a low-pass section per channel at two fixed frequencies (f/(fs/2)),
+// the high-pass first: the delays' tone filters and the reverb's input filters.
+struct BandLimit {
+    std::array<dsp::BiquadHighPass, 2> high;
+    std::array<dsp::BiquadLowPass, 2> low;
+
+    BandLimit(float highPassNorm, float lowPassNorm)
+    {
+        for (std::size_t c = 0; c < 2; ++c) {
+            high[c].c = dsp::frequencyTerm(highPassNorm);
+            low[c].c = 1.0f / dsp::frequencyTerm(lowPassNorm);
+        }
+    }
+    float process(std::size_t channel, float x) { return low[channel].process(high[channel].process(x)); }
+};
+
+// The equal-power dry and wet gains of a Mix value.
+struct EqualPowerMix {
+    float dry, wet;
+    explicit EqualPowerMix(float m) : dry(fpm::cos(m * kQuarterTurn)), wet(fpm::sin(m * kQuarterTurn)) {}
+};
+
+// ---- channel strips and dynamics ----
+
+// Input and output gain, then the lookahead limiter, which runs bypassed while it is
+// off: its lines give the strip its latency, and its detector keeps following.
+void BM_StriplineBare(benchmark::State& state)
+{
+    using namespace stripline;
+    const float gIn = gainKnob(byDefault(kParams, kInput));
+    const float gOut = gainKnob(byDefault(kParams, kOutput));
+    const bool bypassed = byDefault(kParams, kLimitOn) <= 0.0f;
+    const float threshold = dsp::dbToLinear(dsp::thresholdDb(byDefault(kParams, kLimitThresh)));
+    const float clip = dsp::dbToLinear(dsp::clipDb(byDefault(kParams, kLimitClip)));
+    auto limiter = std::make_unique<dsp::LookaheadLimiter>();
+    limiter->setSampleRate(kSampleRate);
+    limiter->release =
+        dsp::limiterCoefficient(dsp::releaseMs(byDefault(kParams, kLimitRelease)), kSampleRate);
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = L * gIn * gOut;
+        R = R * gIn * gOut;
+        limiter->process(L, R, threshold, clip, bypassed);
+    });
+}
+
+// Every section is off: the input and output gains alone.
+void BM_Stripline2Bare(benchmark::State& state)
+{
+    using namespace stripline2;
+    const float gIn = gainKnob(byDefault(kParams, kInput));
+    const float gOut = gainKnob(byDefault(kParams, kOutput));
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = L * gIn * gOut;
+        R = R * gIn * gOut;
+    });
+}
+
+// The crossover, the compressor on the louder channel of the mid band, the bands summed.
+void BM_SibiloBare(benchmark::State& state)
+{
+    using namespace sibilo;
+    const float g = gainKnob(byDefault(kParams, kInput));
+    const float lo = byDefault(kParams, kFreqLo), hi = byDefault(kParams, kFreqHi);
+    dsp::ThreeBandCrossover crossover;
+    crossover.setFrequencies(cubicHz(lo, 9000.0f, 1000.0f) / kNyquist,
+                             cubicHz(hi, 13500.0f, 1500.0f) / kNyquist);
+    dsp::CompressorGain compressor;
+    compressor.sampleRate = kSampleRate;
+    const float a = byDefault(kParams, kAttack), r = byDefault(kParams, kRelease);
+    compressor.attack = dsp::timeCoefficient(a * a * 99.0f + 1.0f, kSampleRate);
+    compressor.release = dsp::timeCoefficient(r * r * 200.0f + 50.0f, kSampleRate);
+    const float threshold = thresholdDb(byDefault(kParams, kThresh));
+    const float slope = dsp::ratioSlope(byDefault(kParams, kAmount));
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        dsp::CrossoverBands b;
+        b.lowL = L * g;
+        b.lowR = R * g;
+        crossover.process(b);
+        const float level = std::fabs(b.midL) > std::fabs(b.midR) ? std::fabs(b.midL) : std::fabs(b.midR);
+        compressor.process(b.midL, b.midR, threshold, slope, level);
+        L = (b.midL + b.lowL) + b.highL;
+        R = (b.midR + b.lowR) + b.highR;
+    });
+}
+
+// What the three sidechain dynamics effects share: the input gain, then the detector's
+// high-pass on the main signal, whose level drives `gain(L, R, level)`.
+struct DetectorDefaults {
+    float inputGain, trim, cornerHz;
+
+    // Every one of the three names these parameters alike.
+    template <class Param, std::size_t N>
+    DetectorDefaults(const fx::ParamInfo (&table)[N], Param input, Param trim, Param lowCut)
+        : inputGain(dsp::knobGain(byDefault(table, input))), trim(dsp::knobGain(byDefault(table, trim))),
+          cornerHz(dsp::lowCutHz(byDefault(table, lowCut)))
+    {}
+};
+
+// The dynamics effects' benches feed a sidechain pair too, which draws its own noise: the
+// main pair is that input's.
+template <class P, class Frame> void runDynamics(benchmark::State& state, Frame&& frame)
+{
+    runBare<P>(
+        state, true, [] {}, frame);
+}
+
+template <class P, class Gain> void runDetected(benchmark::State& state, DetectorDefaults d, Gain&& gain)
+{
+    dsp::SidechainDetector detector;
+    runDynamics<P>(state, [&](float& L, float& R) {
+        L = L * d.inputGain;
+        R = R * d.inputGain;
+        const float level = detector.process(L, R, 0.0f, 0.0f, false, d.trim, d.cornerHz, kSampleRate);
+        gain(L, R, level);
+    });
+}
+
+void BM_SqueezerBare(benchmark::State& state)
+{
+    using namespace squeezer;
+    dsp::CompressorGain compressor;
+    compressor.sampleRate = kSampleRate;
+    compressor.attack = dsp::timeCoefficient(dsp::attackMs(byDefault(kParams, kAttack)), kSampleRate);
+    compressor.release = dsp::timeCoefficient(dsp::releaseMs(byDefault(kParams, kRelease)), kSampleRate);
+    const float threshold = dsp::thresholdDb(byDefault(kParams, kThresh));
+    const float slope = dsp::ratioSlope(byDefault(kParams, kRatio));
+    const float makeup = byDefault(kParams, kMakeup) * 9.0f + 1.0f;
+    const float mix = byDefault(kParams, kMix);
+    runDetected<Plugin>(state, {kParams, kInput, kTrim, kLowCut}, [&](float& L, float& R, float level) {
+        float cL = L, cR = R;
+        compressor.process(cL, cR, threshold, slope, level);
+        L = (1.0f - mix) * L + cL * (mix * makeup);
+        R = (1.0f - mix) * R + cR * (mix * makeup);
+    });
+}
+
+// The gain follower between unity and a floor (the expander's ratio, the gate's 0).
+template <class P>
+void runGated(benchmark::State& state, DetectorDefaults d, float attack, float hold, float release,
+              float threshold, float floor)
+{
+    dsp::GateEnvelope envelope;
+    envelope.sampleRate = kSampleRate;
+    envelope.attack = dsp::timeCoefficient(dsp::attackMs(attack), kSampleRate);
+    envelope.holdSamples = dsp::holdLength(dsp::holdMs(hold), kSampleRate);
+    envelope.release = dsp::timeCoefficient(dsp::releaseMs(release), kSampleRate);
+    const float theta = dsp::dbToLinear(dsp::thresholdDb(threshold));
+    runDetected<P>(state, d,
+                   [&](float& L, float& R, float level) { envelope.process(L, R, theta, floor, level); });
+}
+
+void BM_FloorliftBare(benchmark::State& state)
+{
+    using namespace floorlift;
+    runGated<Plugin>(state, {kParams, kInput, kTrim, kLowCut}, byDefault(kParams, kAttack), 0.0f,
+                     byDefault(kParams, kRelease), byDefault(kParams, kThresh),
+                     dsp::ratioSlope(byDefault(kParams, kRatio)));
+}
+
+void BM_PortcullisBare(benchmark::State& state)
+{
+    using namespace portcullis;
+    runGated<Plugin>(state, {kParams, kInput, kTrim, kLowCut}, byDefault(kParams, kAttack),
+                     byDefault(kParams, kHold), byDefault(kParams, kRelease), byDefault(kParams, kThresh),
+                     0.0f);
+}
+
+void BM_CeilingBare(benchmark::State& state)
+{
+    using namespace ceiling;
+    const float g = dsp::knobGain(byDefault(kParams, kInput));
+    const float clip = dsp::dbToLinear(dsp::clipDb(byDefault(kParams, kClip)));
+    const float threshold = dsp::dbToLinear(dsp::thresholdDb(byDefault(kParams, kThresh)));
+    auto limiter = std::make_unique<dsp::LookaheadLimiter>();
+    limiter->setSampleRate(kSampleRate);
+    limiter->release = dsp::limiterCoefficient(dsp::releaseMs(byDefault(kParams, kRelease)), kSampleRate);
+    runDynamics<Plugin>(state, [&](float& L, float& R) {
+        L = L * g;
+        R = R * g;
+        limiter->process(L, R, threshold, clip, false);
+    });
+}
+
+// ---- equalisers and filters ----
+
+// Every band is flat, so none runs: the input gain alone.
+void BM_TonebankBare(benchmark::State& state)
+{
+    using namespace tonebank;
+    const float g = gainKnob(byDefault(kParams, kInput));
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = L * g;
+        R = R * g;
+    });
+}
+
+void BM_DeckbankBare(benchmark::State& state)
+{
+    using namespace deckbank;
+    const float g = gainKnob(byDefault(kParams, kInput));
+    dsp::ThreeBandCrossover crossover;
+    crossover.setFrequencies(cubicHz(byDefault(kParams, kFreqLo), 4950.0f, 50.0f) / kNyquist,
+                             cubicHz(byDefault(kParams, kFreqHi), 17800.0f, 200.0f) / kNyquist);
+    const float gLo = byDefault(kParams, kGainLo) * 2.0f;
+    const float gMid = byDefault(kParams, kGainMid) * 2.0f;
+    const float gHi = byDefault(kParams, kGainHi) * 2.0f;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        dsp::CrossoverBands b;
+        b.lowL = g * L;
+        b.lowR = g * R;
+        crossover.process(b);
+        L = (b.midL * gMid + b.lowL * gLo) + b.highL * gHi;
+        R = (b.midR * gMid + b.lowR * gLo) + b.highR * gHi;
+    });
+}
+
+void BM_SeesawBare(benchmark::State& state)
+{
+    using namespace seesaw;
+    const float g = gainKnob(byDefault(kParams, kInput));
+    const float f = byDefault(kParams, kFreq);
+    const float fNorm = (f * f * 2000.0f + 500.0f) / kSampleRate;
+    const float tilt = (byDefault(kParams, kGain) - 0.5f) * 2.0f;
+    std::array<TiltFilter, 2> tilts;
+    for (TiltFilter& t : tilts) {
+        t.sampleRate = kSampleRate;
+        t.rangeDb = kTiltRangeDb;
+    }
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = tilts[0].process(g * L, fNorm, tilt);
+        R = tilts[1].process(g * R, fNorm, tilt);
+    });
+}
+
+// The low-pass cascade, one section per channel at 12 dB/oct.
+void BM_SieveBare(benchmark::State& state)
+{
+    using namespace sieve;
+    const float c = 1.0f / dsp::frequencyTerm(cubicHz(byDefault(kParams, kCut), 19990.0f, 10.0f) / kNyquist);
+    std::array<std::array<dsp::BiquadLowPass, Plugin::kMaxSections>, 2> cascade;
+    const int sections = fourWayStep(byDefault(kParams, kSlope)) + 1;
+    for (auto& channel : cascade)
+        for (dsp::BiquadLowPass& s : channel)
+            s.c = c;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(sections); ++i) {
+            L = cascade[0][i].process(L);
+            R = cascade[1][i].process(R);
+        }
+    });
+}
+
+void BM_TwinsieveBare(benchmark::State& state)
+{
+    using namespace twinsieve;
+    const auto damping = [](float resonance) {
+        return dsp::kButterworthDamping - (resonance * 0.95f) * dsp::kButterworthDamping;
+    };
+    BandLimit filters(cubicHz(byDefault(kParams, kHpfCut), 19990.0f, 10.0f) / kNyquist,
+                      cubicHz(byDefault(kParams, kLpfCut), 19990.0f, 10.0f) / kNyquist);
+    for (std::size_t c = 0; c < 2; ++c) {
+        filters.high[c].damping = damping(byDefault(kParams, kHpfRes));
+        filters.low[c].damping = damping(byDefault(kParams, kLpfRes));
+    }
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = filters.process(0, L);
+        R = filters.process(1, R);
+    });
+}
+
+// ---- modulation ----
+
+// The LFO and the cutoff law at every frame (the tangent formed again only when the
+// cutoff moves: at the default depth it stands still), then the ladder.
+void BM_WobbleboxBare(benchmark::State& state)
+{
+    using namespace wobblebox;
+    dsp::Lfo lfo = oscillator(lfoShape(byDefault(kParams, kShape)), false,
+                              dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoFilterRate));
+    const float d = depthOf(byDefault(kParams, kDepth));
+    const float cut = byDefault(kParams, kCut);
+    const float res = byDefault(kParams, kRes);
+    LadderLowPass filter;
+    filter.gain = res * 2.5f + 1.122018f;
+    filter.k = res * 4.4444447f;
+    float cutoff = -1.0f;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float h = lfo.next();
+        const float q = depthLaw(d, h);
+        const float c = q * cut;
+        float m = (c * c * c * 19980.0f + 20.0f) / kSampleRate;
+        m = m > 0.0f ? (m < 0.5f ? m : 0.5f) : 0.0f;
+        if (m != cutoff) {
+            cutoff = m;
+            filter.g = dsp::frequencyTerm(m * 2.0f);
+        }
+        filter.process(L, R);
+    });
+}
+
+void BM_SweepstageBare(benchmark::State& state)
+{
+    using namespace sweepstage;
+    const float v = byDefault(kParams, kRate);
+    std::array<PhaserUnit, 2> units;
+    for (std::size_t c = 0; c < 2; ++c) {
+        PhaserUnit& u = units[c];
+        u.setSampleRate(kSampleRate);
+        // The left unit reads 0.9 of the knob.
+        u.rate = dsp::freeLaw(c == 0 ? v * 0.9f : v, dsp::kPhaserRate);
+        u.stages = stageCount(byDefault(kParams, kStages));
+        u.range = byDefault(kParams, kRange) * 18.0f + 2.0f;
+        u.updateSweep();
+        u.mix = byDefault(kParams, kDepth);
+        u.feedback = byDefault(kParams, kFeedback) * 0.95f;
+    }
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = units[0].process(L);
+        R = units[1].process(R);
+    });
+}
+
+// Both modulated lines (the left LFO at 0.707 of the rate) and the depth mix.
+template <class P>
+void runModulatedLines(benchmark::State& state, float maxDelayMs, float delayMs, float rateHz, float range,
+                       float feedback, float depth)
+{
+    std::array<dsp::ModulatedDelay, 2> lines;
+    for (std::size_t c = 0; c < 2; ++c) {
+        dsp::ModulatedDelay& line = lines[c];
+        line.init(kSampleRate, maxDelayMs);
+        line.baseDelay = delayMs * 0.001f * line.sampleRate;
+        line.lfo.increment = dsp::lfoIncrement(c == 0 ? rateHz * 0.707f : rateHz, line.lfoSampleRate);
+        line.range = range;
+        line.feedback = feedback;
+    }
+    runBare<P>(state, [&](float& L, float& R) {
+        const float yl = lines[0].process(L);
+        const float yr = lines[1].process(R);
+        L = (1.0f - depth) * L + yl * depth;
+        R = (1.0f - depth) * R + yr * depth;
+    });
+}
+
+void BM_JetstreamBare(benchmark::State& state)
+{
+    using namespace jetstream;
+    const float delay = byDefault(kParams, kDelay);
+    runModulatedLines<Plugin>(state, kMaxDelayMs, delay * delay * 9.9f + 0.1f,
+                              dsp::freeLaw(byDefault(kParams, kRate), dsp::kFlangerRate),
+                              byDefault(kParams, kRange), byDefault(kParams, kFeedback) * 0.99f,
+                              byDefault(kParams, kDepth));
+}
+
+// The chorus's lines have no feedback.
+void BM_EnsembleBare(benchmark::State& state)
+{
+    using namespace ensemble;
+    const float delay = byDefault(kParams, kDelay);
+    runModulatedLines<Plugin>(state, kMaxDelayMs, delay * delay * 49.0f + 1.0f,
+                              dsp::freeLaw(byDefault(kParams, kRate), dsp::kChorusRate),
+                              byDefault(kParams, kRange), 0.0f, byDefault(kParams, kDepth));
+}
+
+// The wave and the gain law (the cosine needs no edge smoothing).
+void BM_PulsatorBare(benchmark::State& state)
+{
+    using namespace pulsator;
+    dsp::Lfo wave = oscillator(shapeOf(byDefault(kParams, kShape)), false,
+                               dsp::freeLaw(byDefault(kParams, kRate), dsp::kTremoloRate));
+    const float d = depthOf(byDefault(kParams, kDepth));
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float h = wave.next();
+        const float gain = depthLaw(d, h);
+        L = gain * L;
+        R = gain * R;
+    });
+}
+
+// The sweep, the equal-power weights of its angle and the width mix.
+void BM_SwayerBare(benchmark::State& state)
+{
+    using namespace swayer;
+    dsp::Lfo sweep =
+        oscillator(dsp::LfoShape::Sine, false, dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoPanRate));
+    const float w = byDefault(kParams, kWidth) - 0.5f;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float theta = sweep.next() * kQuarterTurn;
+        const float a = fpm::cos(theta) * L;
+        const float b = fpm::sin(theta) * R;
+        L = (0.5f + w) * a + (0.5f - w) * b;
+        R = (0.5f + w) * b + (0.5f - w) * a;
+    });
+}
+
+void BM_BelltoneBare(benchmark::State& state)
+{
+    using namespace belltone;
+    const float v = byDefault(kParams, kRate);
+    dsp::Lfo carrier = oscillator(dsp::LfoShape::Sine, true, v * v * 1998.0f + 2.0f);
+    const float m = byDefault(kParams, kMix);
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float c = carrier.next();
+        L = (1.0f - m) * L + m * (c * L);
+        R = (1.0f - m) * R + m * (c * R);
+    });
+}
+
+// The sine runs and is added at the default level, which is 0: the input passes.
+void BM_TonesourceBare(benchmark::State& state)
+{
+    using namespace tonesource;
+    const float v = byDefault(kParams, kFreq);
+    // Past the sample rate a step would exceed a whole turn; the effect takes it modulo one.
+    dsp::Lfo tone = oscillator(dsp::LfoShape::Sine, true, 0.0f);
+    tone.increment = std::fmod(dsp::lfoIncrement(cubicHz(v, 19980.0f, 20.0f), kSampleRate), dsp::kTwoPi);
+    const float level = byDefault(kParams, kLevel);
+    const float g = level * level;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float s = tone.next();
+        L = s * g + L;
+        R = s * g + R;
+    });
+}
+
+// ---- delays and reverb ----
+
+void BM_EcholineBare(benchmark::State& state)
+{
+    using namespace echoline;
+    const dsp::TempoInfo tempo;
+    std::array<dsp::FeedbackDelayLine, 2> lines;
+    for (std::size_t c = 0; c < 2; ++c) {
+        lines[c].init(kSampleRate, kCapacityMs);
+        lines[c].setLengthMs(
+            dsp::syncedDelayTime(byDefault(kParams, c == 0 ? kLTime : kRTime), false, tempo));
+        lines[c].feedback = byDefault(kParams, c == 0 ? kLFBack : kRFBack);
+    }
+    BandLimit tone(cubicHz(byDefault(kParams, kCutHP), 19990.0f, 10.0f) / kNyquist,
+                   cubicHz(byDefault(kParams, kCutLP), 19990.0f, 10.0f) / kNyquist);
+    const float w = byDefault(kParams, kWidth) * 0.5f;
+    const EqualPowerMix mix(byDefault(kParams, kMix));
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float wL = tone.process(0, lines[0].process(L));
+        const float wR = tone.process(1, lines[1].process(R));
+        const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
+        const float wetR = (0.5f + w) * wR + (0.5f - w) * wL;
+        L = mix.dry * L + mix.wet * wetL;
+        R = mix.dry * R + mix.wet * wetR;
+    });
+}
+
+// Two lines in a loop on the mono sum, their taps filtered and spread.
+void BM_SlapbackBare(benchmark::State& state)
+{
+    using namespace slapback;
+    std::array<dsp::FeedbackDelayLine, 2> lines;
+    for (dsp::FeedbackDelayLine& line : lines) {
+        line.init(kSampleRate, kCapacityMs);
+        line.setLengthMs(dsp::syncedDelayTime(byDefault(kParams, kTime), false, dsp::TempoInfo{}));
+    }
+    const float f = byDefault(kParams, kFeedback);
+    BandLimit tone(cubicHz(byDefault(kParams, kCutHP), 19990.0f, 10.0f) / kNyquist,
+                   cubicHz(byDefault(kParams, kCutLP), 19990.0f, 10.0f) / kNyquist);
+    const float w = byDefault(kParams, kWidth) - 0.5f;
+    const EqualPowerMix mix(byDefault(kParams, kMix));
+    float lastB = 0.0f;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        const float a = lines[0].process(f * lastB + (L + R));
+        const float b = lines[1].process(f * a);
+        lastB = b;
+        const float tA = tone.process(0, a);
+        const float tB = tone.process(1, b);
+        L = mix.dry * L + mix.wet * ((0.5f + w) * tB + (0.5f - w) * tA);
+        R = mix.dry * R + mix.wet * ((0.5f + w) * tA + (0.5f - w) * tB);
+    });
+}
+
+// The input filters, the reverberator with its per-block ramps, and the linear mix.
+void BM_HallwayBare(benchmark::State& state)
+{
+    using namespace hallway;
+    const float lowCut = byDefault(kParams, kLowCut), highCut = byDefault(kParams, kHighCut);
+    BandLimit filters((lowCut * lowCut * 1990.0f + 10.0f) / kNyquist,
+                      (highCut * highCut * 19000.0f + 1000.0f) / kNyquist);
+    auto core = std::make_unique<PlateReverb>();
+    core->init();
+    core->predelayMs = dsp::syncedPredelayTime(byDefault(kParams, kPredelay), false, dsp::TempoInfo{});
+    core->setRoomSize(byDefault(kParams, kRoomsize));
+    core->decayControl = 1.0f - byDefault(kParams, kDamping);
+    core->density = byDefault(kParams, kDensity);
+    core->width = byDefault(kParams, kWidth) * 0.5f;
+    const float m = byDefault(kParams, kMix);
+    runBare<Plugin>(
+        state, false, [&] { core->beginBlock(fxbench::kBlockSize); },
+        [&](float& L, float& R) {
+            float revL = filters.process(0, L);
+            float revR = filters.process(1, R);
+            core->process(revL, revR);
+            L = (1.0f - m) * L + m * revL;
+            R = (1.0f - m) * R + m * revR;
+        });
+}
+
+// ---- the rest ----
+
+// Zero stuffing to eight times the rate, the low-pass pair before and after the clipper,
+// every eighth sample kept.
+void BM_ScorcherBare(benchmark::State& state)
+{
+    using namespace scorcher;
+    struct Pair {
+        std::array<dsp::BiquadLowPass, 2> sections;
+        float process(float x) { return sections[1].process(sections[0].process(x)); }
+    };
+    std::array<Pair, 4> pairs; // pre and post of the left channel, then of the right
+    const float K = dsp::frequencyTerm(kCornerHz * 2.0f / (kSampleRate * static_cast<float>(kOversampling)));
+    for (Pair& p : pairs)
+        for (dsp::BiquadLowPass& s : p.sections)
+            s.c = 1.0f / K;
+    const float drive = byDefault(kParams, kDrive) * 45.0f + 5.0f;
+    const float v = byDefault(kParams, kLevel);
+    const float level = v * v;
+    const auto overdrive = [&](Pair& pre, Pair& post, float x) {
+        const float first = post.process(softClip(drive * pre.process(x)) * level);
+        for (int i = 1; i < kOversampling; ++i)
+            post.process(softClip(drive * pre.process(0.0f)) * level);
+        return first;
+    };
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = overdrive(pairs[0], pairs[1], L);
+        R = overdrive(pairs[2], pairs[3], R);
+    });
+}
+
+// At 16 bits with no hold: the truncation alone.
+void BM_GrinderBare(benchmark::State& state)
+{
+    using namespace grinder;
+    const float scale = static_cast<float>(1 << bitsOf(byDefault(kParams, kCrush)));
+    const int hold = holdLengthOf(byDefault(kParams, kDecimate));
+    int count = 0;
+    float heldL = 0.0f, heldR = 0.0f;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = std::trunc(scale * L) / scale;
+        R = std::trunc(scale * R) / scale;
+        if (hold > 1) {
+            if (count == 0) {
+                heldL = L;
+                heldR = R;
+            }
+            if (++count >= hold)
+                count = 0;
+            L = heldL;
+            R = heldR;
+        }
+    });
+}
+
+// Normal routing, a centred pan with the law inactive, full level: the gains alone.
+void BM_ToolbeltBare(benchmark::State& state)
+{
+    using namespace toolbelt;
+    const float g = gainKnob(byDefault(kParams, kTrim));
+    const float v = byDefault(kParams, kLevel);
+    const float level = v * v;
+    runBare<Plugin>(state, [&](float& L, float& R) {
+        L = L * g * level;
+        R = R * g * level;
+    });
+}
+
+BENCHMARK(BM_StriplineBare);
+BENCHMARK(BM_Stripline2Bare);
+BENCHMARK(BM_SibiloBare);
+BENCHMARK(BM_SqueezerBare);
+BENCHMARK(BM_FloorliftBare);
+BENCHMARK(BM_PortcullisBare);
+BENCHMARK(BM_CeilingBare);
+BENCHMARK(BM_TonebankBare);
+BENCHMARK(BM_DeckbankBare);
+BENCHMARK(BM_SeesawBare);
+BENCHMARK(BM_SieveBare);
+BENCHMARK(BM_TwinsieveBare);
+BENCHMARK(BM_WobbleboxBare);
+BENCHMARK(BM_SweepstageBare);
+BENCHMARK(BM_JetstreamBare);
+BENCHMARK(BM_EnsembleBare);
+BENCHMARK(BM_PulsatorBare);
+BENCHMARK(BM_SwayerBare);
+BENCHMARK(BM_BelltoneBare);
+BENCHMARK(BM_TonesourceBare);
+BENCHMARK(BM_EcholineBare);
+BENCHMARK(BM_SlapbackBare);
+BENCHMARK(BM_HallwayBare);
+BENCHMARK(BM_ScorcherBare);
+BENCHMARK(BM_GrinderBare);
+BENCHMARK(BM_ToolbeltBare);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 # One call declares an effect deliverable from its folder:
 #
-#   suite_add_effect(<folder> <Product> [NAMESPACE <ns>] [CLASS <class>] [NO_BACKGROUND]
+#   suite_add_effect(<folder> <Product> [NAMESPACE <ns>] [CLASS <class>] [NO_BACKGROUND] [TEST]
 #                    [SOURCES <src...>] [LIBS <lib...>] [RESOURCES <type> <name> <file> ...])
 #
 # <folder> (relative to the calling CMakeLists.txt) holds plugin.h, which declares the
@@ -14,7 +14,8 @@
 #                   resources (global property SUITE_EFFECT_RESOURCES) and RESOURCES.
 # It also declares the generator of the folder's background from its tables
 # (suite_add_background_generator: update_background_<ns> redraws background.png),
-# unless NO_BACKGROUND says the effect has no editor layout (a test stand-in).
+# unless NO_BACKGROUND says the effect has no editor layout (a test stand-in). TEST
+# builds <Product>_64 as a test plug-in (suite_add_plugin), away from the deliverables.
 # A second call for the same folder (another CLASS) reuses effect_<ns>.
 # Effects are built only in the 64-bit trees.
 #
@@ -37,7 +38,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../tools/bitmapgen/BackgroundGenerator.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../effects/framework/img/SharedBitmaps.cmake)
 
 function(suite_add_effect folder product)
-    cmake_parse_arguments(E "NO_BACKGROUND" "NAMESPACE;CLASS" "SOURCES;LIBS;RESOURCES" ${ARGN})
+    cmake_parse_arguments(E "NO_BACKGROUND;TEST" "NAMESPACE;CLASS" "SOURCES;LIBS;RESOURCES" ${ARGN})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         return()
     endif()
@@ -83,7 +84,11 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     endif()
     get_property(shared GLOBAL PROPERTY SUITE_EFFECT_RESOURCES)
     list(APPEND resources ${shared})
-    suite_add_plugin(${target} OUTPUT_NAME ${target} SOURCES ${entry}
+    set(test "")
+    if(E_TEST)
+        set(test TEST)
+    endif()
+    suite_add_plugin(${target} OUTPUT_NAME ${target} SOURCES ${entry} ${test}
                      LIBS suite_vst2_main ${code} RESOURCES ${resources})
 endfunction()
 

@@ -1,5 +1,5 @@
-// The signal generator's noise: white noise from a 15-bit generator of its own, and
-// pink noise through an economy three-pole filter.
+// The signal generator's noise: white noise from a 15-bit generator that every
+// instance on a thread shares, and pink noise through an economy three-pole filter.
 #pragma once
 
 #include <cmath>
@@ -16,11 +16,16 @@ struct NoiseSource {
     float pink1 = 0.0f;
     float pink2 = 0.0f;
 
-    // 0..32767 from the Windows run-time's rand() recurrence, kept in the instance: the
-    // run-time's own state is per thread (the audio thread's never sees the creation
-    // seed), glibc's rand() is 31 bits wide and takes a lock, and every build must give
-    // the same samples. From the state 1 it gives what rand() gives on a fresh thread.
-    std::uint32_t state = 1;
+    // 0..32767 from the Windows run-time's rand() recurrence, with a state per thread
+    // as the run-time keeps it (the audio thread's never sees the creation seed): every
+    // instance that renders on a thread draws from that thread's sequence, so two of
+    // them never play the same noise. Our own recurrence, because glibc's rand() is 31
+    // bits wide and takes a lock, and every build must give the same samples. From the
+    // start state it gives what rand() gives on a fresh thread.
+    static constexpr std::uint32_t kStartState = 1;
+    // The working copy of the thread's state while a block renders: taken with
+    // threadNoiseState() before the block, given back with setThreadNoiseState() after.
+    std::uint32_t state = kStartState;
     int draw()
     {
         state = state * 214013u + 2531011u;
@@ -48,5 +53,10 @@ struct NoiseSource {
             reset();
     }
 };
+
+// The generator state of the calling thread (kStartState on a thread that never drew)
+// and its replacement. No allocation, no lock.
+std::uint32_t threadNoiseState();
+void setThreadNoiseState(std::uint32_t state);
 
 } // namespace tonesource

@@ -46,6 +46,11 @@ void Plugin::onTransportStart()
     tone.phase = 0.0f;
 }
 
+void Plugin::beginBlock(int sampleFrames)
+{
+    noise.state = threadNoiseState();
+}
+
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
@@ -68,6 +73,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
 void Plugin::endBlock()
 {
+    setThreadNoiseState(noise.state);
     tone.sanitize();
     noise.sanitize();
     smoothers.restoreNonFinite();

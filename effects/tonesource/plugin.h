@@ -57,6 +57,8 @@ public:
     void applyAllParameters() override;
     // The sine restarts at phase 0, rising from a zero crossing.
     void onTransportStart() override;
+    // The noise draws from the rendering thread's generator during the block.
+    void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;
 

@@ -300,6 +300,10 @@ protected:
 // outside the surface limits included).
 std::unique_ptr<Window> createWindow(const WindowOptions& options, WindowClient& client);
 
+// Whether createWindow makes native windows on this system. Where it does not, an
+// editor opened in a host's window draws only in memory and the user sees nothing.
+bool hasNativeWindows();
+
 // A window that lives only in memory: invalidations collect until update(),
 // timers run only when fireTimer() is called, menus and text entry are dismissed
 // unless an Interaction is installed. The kits render editors through it on

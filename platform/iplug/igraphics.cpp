@@ -5,13 +5,13 @@
 
 #include "gfx/png.h"
 #include "iplug/icontrol.h"
+#include "os/lock.h"
 #include "os/resources.h"
 #include "os/ui.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace iplug {
@@ -46,15 +46,18 @@ IBitmap MakeBitmap(std::shared_ptr<const gfx::Surface> image, int frames)
     return bitmap;
 }
 
+// Made while the module loads, with a lock of ours: in our Windows DLLs (static mingw
+// run-time) a function-local static's guarded initialisation takes a thread-local
+// storage slot at every load that is never given back, and a std::mutex leaves its
+// lazily made implementation behind at every unload.
 struct CacheStore {
-    std::mutex mutex;
+    os::RecursiveLock lock;
     std::map<int, std::shared_ptr<const gfx::Surface>> images;
-};
+} cacheStore;
 
 CacheStore& Cache()
 {
-    static CacheStore store;
-    return store;
+    return cacheStore;
 }
 
 } // namespace
@@ -69,7 +72,7 @@ gfx::Color IColor::ToColor() const
 std::shared_ptr<const gfx::Surface> BitmapCache::LoadResource(int id)
 {
     CacheStore& store = Cache();
-    std::lock_guard hold(store.mutex);
+    os::ScopedLock hold(store.lock);
     const auto it = store.images.find(id);
     if (it != store.images.end())
         return it->second;
@@ -88,14 +91,14 @@ std::shared_ptr<const gfx::Surface> BitmapCache::LoadResource(int id)
 void BitmapCache::Clear()
 {
     CacheStore& store = Cache();
-    std::lock_guard hold(store.mutex);
+    os::ScopedLock hold(store.lock);
     store.images.clear();
 }
 
 int BitmapCache::Size()
 {
     CacheStore& store = Cache();
-    std::lock_guard hold(store.mutex);
+    os::ScopedLock hold(store.lock);
     return static_cast<int>(store.images.size());
 }
 

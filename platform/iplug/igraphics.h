@@ -90,6 +90,8 @@ public:
     void SetParameterFromPlug(int index, double normalized) override;
     // A whole frame painted now (RenderNow); false without a window.
     bool Snapshot(int& width, int& height, int& stride, const uint32_t*& pixels) override;
+    // Only where the graphics layer has native windows.
+    bool ShowsInHostWindow() const override { return gfx::hasNativeWindows(); }
 
     // ---- controls ----
     // Sets the size and deletes every control (and ends a text entry in progress).

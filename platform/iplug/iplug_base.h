@@ -81,6 +81,10 @@ public:
     // The editor's own native window while it is open (it owns the plug-in's dialogs
     // and message boxes); null while the editor is closed.
     virtual void* NativeWindow() const { return nullptr; }
+    // Whether the editor appears in the host's window. Only such an editor is
+    // advertised to the host; one drawn in memory alone would leave the user an empty
+    // window instead of the host's own controls. The host's requests still reach it.
+    virtual bool ShowsInHostWindow() const { return true; }
 };
 
 class IPlugBase

@@ -166,7 +166,8 @@ bool IPlugVST::GetTime(TransportInfo& info)
 
 void IPlugVST::OnEditorAttached()
 {
-    effect_.flags |= effFlagsHasEditor;
+    if (GetEditor()->ShowsInHostWindow())
+        effect_.flags |= effFlagsHasEditor;
     editorRect_.top = 0;
     editorRect_.left = 0;
     editorRect_.bottom = static_cast<VstInt16>(GetEditor()->Height());
@@ -371,9 +372,11 @@ VstIntPtr IPlugVST::CanDo(const char* what)
 VstIntPtr IPlugVST::VendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     constexpr VstIntPtr kAnswer = 0xbeef;
-    // Our host tool reading the open editor's picture (vstgui/editor_snapshot.h).
+    // Our host tool asking for the editor and reading its picture (vstgui/editor_snapshot.h).
     if (index == vstgui::kEditorSnapshotIndex && value == vstgui::kEditorSnapshotValue)
         return AnswerEditorSnapshot(ptr);
+    if (index == vstgui::kEditorSnapshotIndex && value == vstgui::kEditorPresentValue)
+        return GetEditor() != nullptr ? vstgui::kEditorSnapshotAnswer : 0;
     // Host extension: the text of a parameter at a value it is not set to.
     if (index == effGetParamDisplay && ptr != nullptr) {
         if (value >= 0 && value < NumParams()) {

@@ -37,9 +37,8 @@ private:
     RecursiveLock& lock_;
 };
 
-// One lock for the whole process (per module), created on first use by whichever
-// thread comes first and destroyed when the module unloads. Plug-in creation
-// runs under it.
+// One lock for the whole process (per module), made when the module loads and
+// destroyed when it unloads. Plug-in creation runs under it.
 RecursiveLock& creationLock();
 
 } // namespace os

@@ -9,4 +9,5 @@
 #include "os/profile.h"
 #include "os/resources.h"
 #include "os/text.h"
+#include "os/thread_word.h"
 #include "os/ui.h"

@@ -32,6 +32,10 @@ public:
     virtual void close() { systemWindow = nullptr; }
     virtual bool isOpen() { return systemWindow != nullptr; }
     virtual void idle() {}
+    // Whether the editor appears in the host's window. Only such an editor is
+    // advertised to the host (effFlagsHasEditor); one that cannot would leave the user
+    // an empty window instead of the host's own controls. The requests still reach it.
+    virtual bool showsInHostWindow() const { return true; }
 
     virtual bool onKeyDown(VstKeyCode& keyCode) { return false; }
     virtual bool onKeyUp(VstKeyCode& keyCode) { return false; }

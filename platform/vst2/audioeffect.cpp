@@ -64,7 +64,7 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
     if (newEditor != editor)
         delete editor;
     editor = newEditor;
-    setFlag(effFlagsHasEditor, editor != nullptr);
+    setFlag(effFlagsHasEditor, editor != nullptr && editor->showsInHostWindow());
 }
 
 void AudioEffect::process(float** inputs, float** outputs, VstInt32 sampleFrames)

@@ -5,6 +5,8 @@
 #include "vstgui/ccontrols.h"
 #include "vstgui/editor_snapshot.h"
 
+#include "gfx/window.h"
+
 #include "audioeffectx.h"
 
 namespace vstgui {
@@ -43,6 +45,11 @@ void AEffGUIEditor::idle()
 {
     if (frame)
         frame->idle();
+}
+
+bool AEffGUIEditor::showsInHostWindow() const
+{
+    return gfx::hasNativeWindows();
 }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode)
@@ -90,9 +97,11 @@ void AEffGUIEditor::setRect(int left, int top, int right, int bottom)
 
 std::intptr_t answerEditorSnapshot(AEffEditor* editor, VstInt32 index, VstIntPtr value, void* ptr)
 {
+    auto* gui = dynamic_cast<AEffGUIEditor*>(editor);
+    if (index == kEditorSnapshotIndex && value == kEditorPresentValue)
+        return gui ? kEditorSnapshotAnswer : 0;
     if (index != kEditorSnapshotIndex || value != kEditorSnapshotValue || !ptr)
         return 0;
-    auto* gui = dynamic_cast<AEffGUIEditor*>(editor);
     if (!gui || !gui->isOpen() || !gui->getFrame())
         return 0;
     auto* snapshot = static_cast<EditorSnapshot*>(ptr);

@@ -33,6 +33,10 @@ public:
     bool isOpen() override { return open_.load(std::memory_order_acquire); }
     void idle() override;
 
+    // Only where the graphics layer has native windows; elsewhere the editor draws in
+    // memory, for tests and our host's snapshots.
+    bool showsInHostWindow() const override;
+
     bool onKeyDown(VstKeyCode& keyCode) override;
     bool onKeyUp(VstKeyCode& keyCode) override;
     bool onWheel(float distance) override;
@@ -60,10 +64,11 @@ private:
     std::atomic<bool> open_{false};
 };
 
-// Answers our host's editor snapshot request (editor_snapshot.h) for a plug-in
-// whose editor is this kit's: a plug-in's vendorSpecific calls it first. Returns
-// kEditorSnapshotAnswer when it filled the record, 0 when the request is not that
-// one or the editor is not open.
+// Answers our host's editor requests (editor_snapshot.h) for a plug-in whose editor
+// is this kit's: a plug-in's vendorSpecific calls it first. Returns
+// kEditorSnapshotAnswer when it filled the snapshot record or has an editor to
+// report, 0 when the request is not one of those or the snapshot finds the editor
+// closed.
 std::intptr_t answerEditorSnapshot(AEffEditor* editor, VstInt32 index, VstIntPtr value, void* ptr);
 
 } // namespace vstgui

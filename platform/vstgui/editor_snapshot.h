@@ -10,6 +10,14 @@
 // kEditorSnapshotAnswer. Anything else (closed editor, other plug-ins) answers
 // something else, usually 0. The index and value are four-character codes no host
 // sends by accident, and the record is checked before it is written.
+//
+// Where there are no native windows our plug-ins do not advertise their editor
+// (effFlagsHasEditor), yet draw it in memory all the same. Before opening it the host
+// asks whether there is one:
+//
+//   dispatcher(effVendorSpecific, kEditorSnapshotIndex, kEditorPresentValue, nullptr, 0)
+//
+// which answers kEditorSnapshotAnswer when the plug-in has an editor.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +27,7 @@ namespace vstgui {
 inline constexpr std::int32_t kEditorSnapshotIndex = 0x53754564;   // 'SuEd'
 inline constexpr std::intptr_t kEditorSnapshotValue = 0x536e6170;  // 'Snap'
 inline constexpr std::intptr_t kEditorSnapshotAnswer = 0x50697873; // 'Pixs'
+inline constexpr std::intptr_t kEditorPresentValue = 0x48617665;   // 'Have'
 inline constexpr std::uint32_t kEditorSnapshotMagic = 0x45645078u; // 'EdPx'
 
 struct EditorSnapshot {

@@ -4,6 +4,8 @@
 
 #include "platform/math/fpmath.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace synth {
@@ -41,16 +43,29 @@ void Fill(WavetableSet& set)
     }
 }
 
+// Zero-initialised static storage, filled exactly once; concurrent first callers wait
+// until it is done. Not a function-local static with a guarded initialiser: in a DLL
+// with the static mingw run-time, that guard takes a thread-local storage slot at every
+// load of the DLL and never gives it back.
+WavetableSet theSet;
+enum FillState { kEmpty, kFilling, kFilled };
+std::atomic<int> fillState{kEmpty};
+
 } // namespace
 
 const WavetableSet& WavetableSet::Build()
 {
-    // Zero-initialised static storage; the guarded initialiser below fills it exactly
-    // once, and concurrent first callers wait until it is done.
-    static WavetableSet set;
-    static const bool built = (Fill(set), true);
-    (void)built;
-    return set;
+    if (fillState.load(std::memory_order_acquire) != kFilled) {
+        int empty = kEmpty;
+        if (fillState.compare_exchange_strong(empty, kFilling, std::memory_order_acquire)) {
+            Fill(theSet);
+            fillState.store(kFilled, std::memory_order_release);
+        } else {
+            while (fillState.load(std::memory_order_acquire) != kFilled)
+                std::this_thread::yield();
+        }
+    }
+    return theSet;
 }
 
 } // namespace synth

@@ -49,6 +49,9 @@ template <class P> struct EffectCase {
     // static Settings glide(): settings under which the processed signal does not
     // depend on the Bypass switch and differs clearly from the input, for the bypass
     // glide; heavy() when the case has none.
+    // static void restartThreadState(): for an effect whose instances share state on
+    // a thread (the signal generator's noise), puts it back to a fresh thread's, so
+    // that every instance a test makes sounds like the first.
 };
 
 // The index of the first sample where two renders part, -1 when they are the same.
@@ -82,6 +85,8 @@ protected:
 
     static std::unique_ptr<Plugin> make(const Settings& settings = {})
     {
+        if constexpr (requires { Case::restartThreadState(); })
+            Case::restartThreadState();
         return makePlugin<Plugin>(kRate, settings);
     }
 

@@ -25,10 +25,6 @@
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
 namespace fxrig {
 
 namespace fs = std::filesystem;
@@ -71,12 +67,7 @@ inline fs::path dataFolderBesideProgram()
 inline void isolateSettings()
 {
     static const bool done = [] {
-#if !defined(_WIN32)
-        const fs::path folder =
-            fs::temp_directory_path() / ("suite_effect_tests_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        setenv("XDG_DATA_HOME", folder.string().c_str(), 1);
-#endif
+        testsupport::isolateAppData();
         std::error_code ignored;
         fs::remove_all(dataFolderBesideProgram(), ignored);
         return true;

@@ -10,17 +10,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <thread>
 
 namespace fxrig {
 struct TonesourceCase : EffectCase<tonesource::Plugin> {
-    // Pink noise at -6 dB (the noise is the same in every render after construction).
+    // Pink noise at -6 dB.
     static Settings heavy()
     {
         return {{tonesource::kFreq, 0.4f}, {tonesource::kLevel, 0.7f}, {tonesource::kFunction, 0.45f}};
+    }
+    static void restartThreadState()
+    {
+        tonesource::setThreadNoiseState(tonesource::NoiseSource::kStartState);
     }
 };
 INSTANTIATE_TYPED_TEST_SUITE_P(Tonesource, EffectConformance, TonesourceCase);
@@ -202,20 +209,92 @@ TEST(TonesourceNoise, WhiteSpansItsRangeAndPinkFallsThreeDecibelsAnOctave)
     }
 }
 
-// The white noise is the Windows run-time's rand() sequence from a fresh thread, held by
-// each instance: the same on every build, whatever else draws random numbers.
-TEST(TonesourceNoise, DrawsTheRunTimeSequenceOfItsOwn)
+// FNV-1a of the samples' bits: a fingerprint of a whole render.
+std::uint64_t fingerprint(const std::vector<float>& x)
 {
-    NoiseSource a, b;
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (float v : x) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xffu;
+            h *= 0x100000001b3u;
+        }
+    }
+    return h;
+}
+
+// Runs f on a thread of its own, which starts with a fresh generator, as a host's
+// audio thread does.
+void onFreshThread(const std::function<void()>& f)
+{
+    std::thread(f).join();
+}
+
+// The generator is the Windows run-time's rand() from a fresh thread, whatever else
+// draws random numbers; one instance on a fresh thread plays the noise it always has
+// (fingerprints of the white and the pink noise recorded from the generator each
+// instance used to hold).
+TEST(TonesourceNoise, OneInstanceOnAFreshThreadPlaysTheRunTimesSequence)
+{
+    NoiseSource a;
     std::srand(12345);
     for (int expected : {41, 18467, 6334, 26500, 19169}) {
         EXPECT_EQ(a.draw(), expected);
         (void)std::rand();
     }
-    for (int i = 0; i < 5; ++i)
-        (void)b.draw();
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(a.next(false), b.next(false)) << "draw " << i;
+    struct Case {
+        float function;
+        std::uint64_t fingerprint;
+    };
+    for (const Case& c : {Case{1.0f, 0x44ed320e9d5f02f5u}, {0.45f, 0xd709a117ba70cb0au}}) {
+        std::uint64_t got = 0;
+        onFreshThread([&] {
+            auto plugin = makePlugin<Plugin>(44100.0f, {{kLevel, 1.0f}, {kFunction, c.function}});
+            got = fingerprint(render(*plugin, silence(44100), {512}).left);
+        });
+        EXPECT_EQ(got, c.fingerprint) << "function " << c.function;
+    }
+}
+
+// Instances rendering in turn on one thread draw in turn from its one sequence: two of
+// them never make the same noise (which would add up to +6 dB and stay mono when
+// panned apart), and between them they play what one instance would alone. Another
+// thread's sequence starts afresh.
+TEST(TonesourceNoise, InstancesOnAThreadShareItsGenerator)
+{
+    const Settings white = {{kLevel, 1.0f}, {kFunction, 1.0f}};
+    std::vector<float> alone, first, second, otherThread;
+    onFreshThread([&] {
+        auto plugin = makePlugin<Plugin>(44100.0f, white);
+        alone = render(*plugin, silence(2048)).left;
+    });
+    onFreshThread([&] {
+        auto a = makePlugin<Plugin>(44100.0f, white);
+        auto b = makePlugin<Plugin>(44100.0f, white);
+        for (int block = 0; block < 2; ++block) {
+            const std::vector<float> x = render(*a, silence(512)).left;
+            const std::vector<float> y = render(*b, silence(512)).left;
+            first.insert(first.end(), x.begin(), x.end());
+            second.insert(second.end(), y.begin(), y.end());
+        }
+        onFreshThread([&] {
+            auto c = makePlugin<Plugin>(44100.0f, white);
+            otherThread = render(*c, silence(512)).left;
+        });
+    });
+    std::vector<float> turns;
+    for (int block = 0; block < 2; ++block)
+        for (const std::vector<float>* x : {&first, &second})
+            turns.insert(turns.end(), x->begin() + block * 512, x->begin() + (block + 1) * 512);
+    EXPECT_EQ(firstDifference(turns, alone), -1);
+    double sum = 0.0, ab = 0.0;
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        sum += static_cast<double>(first[n]) * first[n];
+        ab += static_cast<double>(first[n]) * second[n];
+    }
+    EXPECT_LT(std::fabs(ab / sum), 0.1) << "the two instances' noise is uncorrelated";
+    EXPECT_EQ(firstDifference(otherThread, std::vector<float>(alone.begin(), alone.begin() + 512)), -1);
 }
 
 TEST(TonesourceEditor, FunctionSwitchShowsWhatIsGenerated)

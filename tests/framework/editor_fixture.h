@@ -5,20 +5,15 @@
 
 #include "plugin.h"
 
+#include "temp_folder.h"
 #include "vst2_abi.h"
 #include "vstgui/vstgui.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace edtests {
 
@@ -57,27 +52,15 @@ inline VstIntPtr VST_CALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32 i
     }
 }
 
-// Keeps a user's settings file out of the tests: on Linux the application-data
-// folder becomes an empty one of the tests' own.
-inline void isolateSettings()
-{
-#if !defined(_WIN32)
-    static const std::filesystem::path folder = [] {
-        auto p =
-            std::filesystem::temp_directory_path() / ("suite_editor_tests_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        return p;
-    }();
-    setenv("XDG_DATA_HOME", folder.string().c_str(), 1);
-#endif
-}
+// Keeps a user's settings file out of the tests.
+using testsupport::isolateAppData;
 
 class EditorRig : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        isolateSettings();
+        isolateAppData();
         hostLog().clear();
         plugin = std::make_unique<edtest::Plugin>(hostCallback);
         plugin->setSampleRate(44100.0f);

@@ -4,6 +4,8 @@
 
 #include "effects/framework/bitmap.h"
 #include "gfx/scale.h"
+#include "gfx/window.h"
+#include "vstgui/editor_snapshot.h"
 
 #include <cmath>
 
@@ -130,6 +132,19 @@ TEST_F(EditorRig, ControlsStartAtThePluginsValuesWithTheirDefaults)
     EXPECT_EQ(display(edtest::kRate)->getText(), "1/4"); // the display reads the Sync switch
     EXPECT_TRUE(highlighted().empty());
     EXPECT_FALSE(editor->meterControls(edtest::kGain).empty());
+}
+
+// Hosts are told of the editor only where it can appear in their window (on Linux it
+// draws in memory alone, and hosts then show their own controls); our host asks for it
+// all the same.
+TEST_F(EditorRig, IsAdvertisedOnlyWhereItCanAppearInTheHostsWindow)
+{
+    AEffect* e = plugin->getAeffect();
+    EXPECT_EQ(e->flags & effFlagsHasEditor, gfx::hasNativeWindows() ? effFlagsHasEditor : 0);
+    EXPECT_EQ(e->dispatcher(e, effVendorSpecific, kEditorSnapshotIndex, kEditorPresentValue, nullptr, 0.0f),
+              kEditorSnapshotAnswer);
+    EXPECT_EQ(
+        e->dispatcher(e, effVendorSpecific, kEditorSnapshotIndex, kEditorPresentValue + 1, nullptr, 0.0f), 0);
 }
 
 TEST_F(EditorRig, MissingResourcesGiveEmptyBitmapsAndTheWindowStillOpens)

@@ -101,15 +101,7 @@ inline std::string utf8(const fs::path& p)
     return std::string(s.begin(), s.end());
 }
 
-// On Linux the application-data folder is $XDG_DATA_HOME: an empty folder of the
-// tests' own keeps a user's settings and presets out of them.
-inline void isolateAppData()
-{
-#if !defined(_WIN32)
-    static TempFolder folder;
-    setenv("XDG_DATA_HOME", utf8(folder.path()).c_str(), 1);
-#endif
-}
+using testsupport::isolateAppData;
 
 // "MF Data" beside this test program: the effects' data folder while it exists.
 inline fs::path dataFolderBesideProgram()

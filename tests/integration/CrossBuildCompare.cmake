@@ -58,9 +58,11 @@ function(suite_compare_with_linux target)
     if(NOT output_name)
         set(output_name ${target})
     endif()
+    # The twin sits in the same folder of the Linux tree.
+    get_target_property(folder ${target} SUITE_PLUGIN_FOLDER)
     suite_add_build_compare(${target}_linux_compare_${C_NAME} ${target} REF_NAME Linux
                             REF_HOST ${SUITE_LINUX_BUILD_DIR}/tools/vsthost/vsthost
-                            REF_PLUGIN ${SUITE_LINUX_BUILD_DIR}/plugins/${output_name}.so
+                            REF_PLUGIN ${SUITE_LINUX_BUILD_DIR}/${folder}/${output_name}.so
                             EVENTS "${C_EVENTS}" TONE ${C_TONE} ARGS ${C_ARGS} LABEL linux-compare)
 endfunction()
 

@@ -77,6 +77,17 @@ if(MODE STREQUAL "render")
     run("${REF_NAME} info" ${ref_host} info ${ref_plugin} --at 0,0.3,1)
     set(ref_info "${run_output}")
     run("${NAME} info" ${host} info ${plugin} --at 0,0.3,1)
+    # One difference is by design: a Linux build, which has no native windows, does not
+    # advertise an editor drawn by our graphics layer. Where the reference's flags lack
+    # it, this build's flags without it (bit 0, in the last hex digit) must be the same.
+    if(NOT ref_info MATCHES "flags: +0x[0-9A-F]+ HasEditor" AND
+       run_output MATCHES "flags: +(0x[0-9A-F]*)([0-9A-F]) HasEditor")
+        set(head "${CMAKE_MATCH_1}")
+        math(EXPR last "0x${CMAKE_MATCH_2} - 1" OUTPUT_FORMAT HEXADECIMAL)
+        string(REGEX REPLACE "^0x" "" last "${last}")
+        string(TOUPPER "${last}" last)
+        string(REGEX REPLACE "(flags: +)0x[0-9A-F]+ HasEditor" "\\1${head}${last}" run_output "${run_output}")
+    endif()
     require_same_text(info "${ref_info}" "${run_output}")
     message(STATUS "same samples and info from both builds")
 elseif(MODE STREQUAL "chunk")

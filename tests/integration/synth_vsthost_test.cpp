@@ -50,7 +50,8 @@ TEST_F(SynthHost, InfoShowsIdentityAndParameterTexts)
     for (const char* line :
          {"effect name:    \"Halvorik\"", "vendor:         \"Tarnwick Music\"", "product:        \"\"",
           "vendor version: 10204", "unique id:      'vxkq'", "category:       Synth (2)",
-          "flags:          0x00001131 HasEditor CanReplacing ProgramChunks IsSynth CanDoubleReplacing",
+          // No editor is advertised where it cannot appear in a window.
+          "flags:          0x00001130 CanReplacing ProgramChunks IsSynth CanDoubleReplacing",
           "inputs:         0", "outputs:        2", "programs:       64 (current 0)", "label \"Halvorik \"",
           "0: name \"Voices\" label \"\" value 0 display \"1\"", "     at 0.5: \"8\"",
           "33: name \"LFO Frq\" label \"\" value 0.484254 display \"5.500\"",

@@ -1,16 +1,19 @@
 // A fresh folder under the system's temporary folder for one test, removed with its
-// contents, and whole-file reads and writes.
+// contents, the tests' own application-data folder, and whole-file reads and writes.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 namespace testsupport {
+
+// Removes a folder with everything in it, however deep; what cannot go stays.
+void removeTree(const std::filesystem::path& path);
 
 class TempFolder
 {
@@ -23,11 +26,7 @@ public:
                 ("suite_test_" + std::to_string(stamp) + "_" + std::to_string(counter.fetch_add(1)));
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ~TempFolder() { removeTree(path_); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -37,6 +36,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// On Linux the application-data folder is $XDG_DATA_HOME: pointing it at an empty
+// folder of this process's own keeps a user's settings and presets out of the tests.
+// The folder goes when the process ends. (Windows tests use the account's folder.)
+inline void isolateAppData()
+{
+#if !defined(_WIN32)
+    static const TempFolder folder;
+    static const bool done = setenv("XDG_DATA_HOME", folder.path().c_str(), 1) == 0;
+    (void)done;
+#endif
+}
 
 inline void writeBytes(const std::filesystem::path& p, const std::string& bytes)
 {

@@ -2,7 +2,9 @@
 // dispatcher's answers, the parameter laws and texts, programs and chunks.
 #include "plugin_host.h"
 
+#include "gfx/window.h"
 #include "synth/engine/pitch_table.h"
+#include "vstgui/editor_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,11 @@ TEST(SynthProtocol, EffectRecordAndHostInit)
     EXPECT_EQ(e.numParams, 60);
     EXPECT_EQ(e.numInputs, 0);
     EXPECT_EQ(e.numOutputs, 2);
-    EXPECT_EQ(e.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks |
-                           effFlagsCanDoubleReplacing | effFlagsIsSynth);
+    // The editor is advertised only where it can appear in the host's window (on
+    // Linux it draws in memory alone, and hosts then show their own controls).
+    const VstInt32 editor = gfx::hasNativeWindows() ? effFlagsHasEditor : 0;
+    EXPECT_EQ(e.flags, editor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing |
+                           effFlagsIsSynth);
     EXPECT_EQ(e.uniqueID, vstFourCC('v', 'x', 'k', 'q'));
     EXPECT_EQ(e.version, 10204);
     EXPECT_EQ(e.initialDelay, 0);
@@ -84,6 +89,8 @@ TEST(SynthProtocol, DispatcherAnswers)
         {"vendor: step query of a continuous", effVendorSpecific, effGetParamName, 1, nullptr, 0},
         {"vendor: step query beyond", effVendorSpecific, effGetParamName, 60, nullptr, 0},
         {"vendor: other", effVendorSpecific, 3, 0, nullptr, 0},
+        {"vendor: our host asking for the editor", effVendorSpecific, vstgui::kEditorSnapshotIndex,
+         vstgui::kEditorPresentValue, nullptr, vstgui::kEditorSnapshotAnswer},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -1,6 +1,7 @@
 // "vsthost editor": opens the plug-in's editor, idles it and writes what it shows
 // to a PNG file. On Windows the editor lives in a real top-level window of ours;
-// elsewhere the plug-in draws headless. The pixels come through the private
+// elsewhere the plug-in draws headless (and our plug-ins, which then do not
+// advertise the editor, are asked for it). The pixels come through the private
 // snapshot request of our plug-ins (vstgui/editor_snapshot.h).
 #include "cli.h"
 #include "commands.h"
@@ -71,7 +72,11 @@ int runEditor(const std::vector<std::string>& argv)
                       error))
         return failure(error);
     Host& host = session.host();
-    if (!(host.effect()->flags & effFlagsHasEditor))
+    // Where there are no native windows our plug-ins draw their editor in memory
+    // without advertising it; they say so when asked.
+    if (!(host.effect()->flags & effFlagsHasEditor) &&
+        host.dispatch(effVendorSpecific, vstgui::kEditorSnapshotIndex, vstgui::kEditorPresentValue) !=
+            vstgui::kEditorSnapshotAnswer)
         return failure("the plug-in has no editor (effFlagsHasEditor is not set)");
     host.dispatch(effMainsChanged, 0, 1);
 

@@ -11,4 +11,9 @@ std::unique_ptr<Window> createWindow(const WindowOptions& options, WindowClient&
     return window;
 }
 
+bool hasNativeWindows()
+{
+    return false;
+}
+
 } // namespace gfx

@@ -12,8 +12,7 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
-#include <vector>
+#include <span>
 
 namespace gfx::win32 {
 
@@ -43,18 +42,29 @@ std::string narrow(std::wstring_view wide)
     return out;
 }
 
+namespace {
+
+bool gdiplusStarted = false;
+
+BOOL CALLBACK startGdiplus(PINIT_ONCE, PVOID, PVOID*)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    gdiplusStarted = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    return TRUE;
+}
+
+} // namespace
+
 bool gdiplusReady()
 {
     // GDI+ stays started until the process ends: shutting it down from a DLL's
-    // unload is not allowed, and a second start-up costs nothing.
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        ready = Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    });
-    return ready;
+    // unload is not allowed, and a second start-up costs nothing. The system's
+    // one-time initialisation, not std::call_once: under the static mingw run-time
+    // of our DLLs that takes a thread-local storage slot at every load, for good.
+    static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(&once, startGdiplus, nullptr, nullptr);
+    return gdiplusStarted;
 }
 
 HINSTANCE moduleInstance()
@@ -124,16 +134,20 @@ std::unique_ptr<Gdiplus::FontFamily> findFamily(const std::string& name)
 }
 
 // Stand-ins by class: the Windows core fonts, then their metric-compatible
-// equivalents (present where wine runs on a Linux system), then DejaVu.
-const std::vector<std::string>& substitutes(FontClass cls)
+// equivalents (present where wine runs on a Linux system), then DejaVu. Constant
+// tables: no initialisation at run time.
+constexpr const char* kSansSubstitutes[] = {"Arial", "Liberation Sans", "Tahoma", "Microsoft Sans Serif",
+                                            "DejaVu Sans"};
+constexpr const char* kSerifSubstitutes[] = {"Times New Roman", "Liberation Serif", "DejaVu Serif",
+                                             "Arial",           "Liberation Sans",  "DejaVu Sans"};
+constexpr const char* kMonoSubstitutes[] = {"Courier New", "Liberation Mono", "DejaVu Sans Mono",
+                                            "Arial",       "Liberation Sans", "DejaVu Sans"};
+
+std::span<const char* const> substitutes(FontClass cls)
 {
-    static const std::vector<std::string> sans = {"Arial", "Liberation Sans", "Tahoma",
-                                                  "Microsoft Sans Serif", "DejaVu Sans"};
-    static const std::vector<std::string> serif = {"Times New Roman", "Liberation Serif", "DejaVu Serif",
-                                                   "Arial",           "Liberation Sans",  "DejaVu Sans"};
-    static const std::vector<std::string> mono = {"Courier New", "Liberation Mono", "DejaVu Sans Mono",
-                                                  "Arial",       "Liberation Sans", "DejaVu Sans"};
-    return cls == FontClass::Monospace ? mono : cls == FontClass::Serif ? serif : sans;
+    if (cls == FontClass::Monospace)
+        return kMonoSubstitutes;
+    return cls == FontClass::Serif ? std::span<const char* const>(kSerifSubstitutes) : kSansSubstitutes;
 }
 
 bool makeFont(const Font& font, GdiFont& out)
@@ -142,7 +156,7 @@ bool makeFont(const Font& font, GdiFont& out)
         return false;
     FontClass cls = classifyFontFamily(font.family);
     out.family = findFamily(font.family);
-    for (const std::string& name : substitutes(cls)) {
+    for (const char* name : substitutes(cls)) {
         if (out.family)
             break;
         out.family = findFamily(name);
@@ -187,14 +201,14 @@ void prepareFormat(Gdiplus::StringFormat& format, HAlign h, VAlign v)
 // drawn into a surface that is later composited.
 constexpr Gdiplus::TextRenderingHint kTextHint = Gdiplus::TextRenderingHintAntiAliasGridFit;
 
-std::mutex textMutex;
+SRWLOCK textLock = SRWLOCK_INIT;
 
 } // namespace
 
 void drawText(Surface& target, Rect clip, std::string_view utf8, Rect box, const Font& font, Color colour,
               HAlign hAlign, VAlign vAlign)
 {
-    std::lock_guard lock(textMutex);
+    ExclusiveHold hold(textLock);
     GdiFont f;
     if (!makeFont(font, f))
         return;
@@ -236,7 +250,7 @@ void drawText(Surface& target, Rect clip, std::string_view utf8, Rect box, const
 
 float measureText(std::string_view utf8, const Font& font)
 {
-    std::lock_guard lock(textMutex);
+    ExclusiveHold hold(textLock);
     GdiFont f;
     if (!makeFont(font, f))
         return 0;
@@ -255,7 +269,7 @@ float measureText(std::string_view utf8, const Font& font)
 
 FontMetrics fontMetrics(const Font& font)
 {
-    std::lock_guard lock(textMutex);
+    ExclusiveHold hold(textLock);
     GdiFont f;
     if (!makeFont(font, f))
         return {};
@@ -270,7 +284,7 @@ FontMetrics fontMetrics(const Font& font)
 
 std::string resolveFontFamily(const Font& font)
 {
-    std::lock_guard lock(textMutex);
+    ExclusiveHold hold(textLock);
     GdiFont f;
     if (!makeFont(font, f))
         return {};

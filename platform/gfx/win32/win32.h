@@ -1,5 +1,5 @@
-// Shared helpers of the Win32 back end: text conversion and GDI+ start-up.
-// Internal to platform/gfx/win32.
+// Shared helpers of the Win32 back end: text conversion, GDI+ start-up and the
+// module-wide locks. Internal to platform/gfx/win32.
 #pragma once
 
 #include <windows.h>
@@ -18,5 +18,20 @@ bool gdiplusReady();
 
 // The module (DLL or program) this code is linked into.
 HINSTANCE moduleInstance();
+
+// Holds a slim reader/writer lock (SRWLOCK_INIT) exclusively: the back end's module-wide
+// locks need no set-up or clean-up. (Under the static mingw run-time of our DLLs a
+// std::mutex leaves its lazily made implementation behind at every unload.)
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~ExclusiveHold() { ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
 
 } // namespace gfx::win32

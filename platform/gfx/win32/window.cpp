@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 namespace gfx {
 
@@ -26,7 +25,7 @@ constexpr int kEditControlId = 1;
 
 // The class is unregistered with the last window, so a DLL that is unloaded and
 // loaded again never meets a class that points at its old window procedure.
-std::mutex classMutex;
+SRWLOCK classLock = SRWLOCK_INIT;
 int classUsers = 0;
 wchar_t className[64] = {};
 
@@ -34,7 +33,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 bool acquireClass()
 {
-    std::lock_guard lock(classMutex);
+    win32::ExclusiveHold hold(classLock);
     if (classUsers == 0) {
         HINSTANCE instance = win32::moduleInstance();
         std::swprintf(className, sizeof className / sizeof className[0], L"SuiteGfxWindow%p",
@@ -59,7 +58,7 @@ bool acquireClass()
 
 void releaseClass()
 {
-    std::lock_guard lock(classMutex);
+    win32::ExclusiveHold hold(classLock);
     if (--classUsers == 0)
         UnregisterClassW(className, win32::moduleInstance());
 }
@@ -763,6 +762,11 @@ std::unique_ptr<Window> createWindow(const WindowOptions& options, WindowClient&
     if (!window->create(options))
         return nullptr;
     return window;
+}
+
+bool hasNativeWindows()
+{
+    return true;
 }
 
 } // namespace gfx

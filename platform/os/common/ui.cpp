@@ -9,11 +9,14 @@ namespace os {
 namespace {
 
 std::atomic<UiServices*> current{nullptr};
+// Made while the module loads: in our Windows DLLs a function-local static's guarded
+// initialisation would keep a thread-local storage slot of the static run-time after
+// every unload.
+SystemUiServices systemServicesObject;
 
 SystemUiServices& systemServices()
 {
-    static SystemUiServices services;
-    return services;
+    return systemServicesObject;
 }
 
 } // namespace

@@ -40,10 +40,13 @@ bool RecursiveLock::try_lock()
     return mutexIn(storage_).try_lock();
 }
 
+namespace {
+RecursiveLock theCreationLock; // made while the module loads, like the Windows one
+} // namespace
+
 RecursiveLock& creationLock()
 {
-    static RecursiveLock lock; // built once, thread-safe, by the first caller
-    return lock;
+    return theCreationLock;
 }
 
 } // namespace os

@@ -39,10 +39,17 @@ bool RecursiveLock::try_lock()
     return TryEnterCriticalSection(sectionIn(storage_)) != FALSE;
 }
 
+namespace {
+// At namespace scope, made while the DLL loads: a function-local static would go
+// through the C++ run-time's guarded initialisation, which in a DLL with the static
+// mingw run-time takes a thread-local storage slot at every load and never gives it
+// back (winpthreads' own, freed only when the process ends).
+RecursiveLock theCreationLock;
+} // namespace
+
 RecursiveLock& creationLock()
 {
-    static RecursiveLock lock; // built once, thread-safe, by the first caller
-    return lock;
+    return theCreationLock;
 }
 
 } // namespace os

@@ -112,7 +112,9 @@ public:
         knobMode = mode;
         return true;
     }
+    bool showsInHostWindow() const override { return inHostWindow; }
 
+    bool inHostWindow = true;
     ERect rect{0, 0, 200, 300};
     int idles = 0;
     VstKeyCode lastKey{};
@@ -541,6 +543,26 @@ TEST(AudioEffect, EditorRequestsReachTheEditor)
     EXPECT_TRUE(journal.editorDeleted);
     EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(dispatch(e, effEditGetRect, 0, 0, &rect), 0);
+    dispatch(e, effClose);
+}
+
+// An editor that cannot appear in the host's window is not advertised, yet the
+// requests of a host that opens it anyway (our tests and tools) still reach it.
+TEST(AudioEffect, OnlyAnEditorThatShowsInTheHostsWindowIsAdvertised)
+{
+    Journal journal;
+    auto* effect = new ProbeEffect(nullptr, journal);
+    auto* editor = new ProbeEditor(effect, journal);
+    editor->inHostWindow = false;
+    AEffect* e = effect->getAeffect();
+    effect->setEditor(editor);
+    EXPECT_EQ(e->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    EXPECT_EQ(dispatch(e, effEditGetRect, 0, 0, &rect), 1);
+    int window = 0;
+    EXPECT_EQ(dispatch(e, effEditOpen, 0, 0, &window), 1);
+    EXPECT_TRUE(editor->isOpen());
+    EXPECT_EQ(dispatch(e, effEditClose), 1);
     dispatch(e, effClose);
 }
 

@@ -1,0 +1,17 @@
+# Script of the plugins-folder test: FOLDER holds the files named in EXPECTED ('|'
+# between them) and nothing else.
+string(REPLACE "|" ";" expected "${EXPECTED}")
+file(GLOB entries RELATIVE "${FOLDER}" "${FOLDER}/*")
+list(SORT entries)
+list(SORT expected)
+set(extra ${entries})
+list(REMOVE_ITEM extra ${expected})
+set(missing ${expected})
+if(entries)
+    list(REMOVE_ITEM missing ${entries})
+endif()
+if(extra OR missing)
+    message(FATAL_ERROR "${FOLDER} should hold the deliverables only;\n  not deliverables: ${extra}\n  missing: ${missing}")
+endif()
+list(LENGTH entries count)
+message(STATUS "${count} deliverables and nothing else in ${FOLDER}")

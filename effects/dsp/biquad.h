@@ -34,12 +34,54 @@ inline float clampNormalisedFrequency(float fNorm)
 // put a section past its pole.
 float frequencyTerm(float fNorm);
 
+// Below this frequency term K a section runs in double precision. The single-precision
+// recursion keeps its poles inside the unit circle by a margin 1 + a2 - |a1| of about
+// 4*K^2, for the high-pass (c = K) and the low-pass (c = 1/K) alike; rounding the
+// coefficients to float moves that sum by up to about 2e-7, which from K = 2.5e-4 down
+// (10 Hz above 125 kHz) puts a pole on or outside the circle. At 3e-4 and above float
+// still keeps more than 40 % of the margin, and the effects' lowest corner (10 Hz) stays
+// on the float path at every rate up to 96 kHz.
+inline constexpr float kWideFrequencyTerm = 3e-4f;
+
+// A band split also runs in double precision when the product of its damping and K lies
+// below this. Its band-pass is what is left of the input after two nearly equal halves
+// are taken away; float coefficients set the two halves' poles apart by a little, and a
+// narrow band (small d*K) leaves that difference several decibels above its design (the
+// 30 Hz bell at q 1: +6 dB at 96 kHz, +14 dB at 192 kHz). Every band at 44.1 and 48 kHz
+// keeps its float path: its lowest d*K is 1.96e-4, that bell at 48 kHz.
+inline constexpr float kWideBandwidthTerm = 1.8e-4f;
+
+// One section's coefficients and output history in double precision, whose rounding
+// leaves the margin intact down to the lowest frequency term the clamp allows. The input
+// history stays the owner's (floats either way).
+struct WideHalf {
+    double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
+    double y1 = 0.0, y2 = 0.0;
+
+    void setHighPass(float c, float damping);
+    void setLowPass(float c, float damping);
+
+    double step(float x, float x1, float x2)
+    {
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = (y < 1e-20 && y > -1e-20) ? 0.0 : y;
+        return y;
+    }
+
+    bool coefficientsFinite() const;
+};
+
 // Coefficients, refresh counter and histories of one section, and its step. b2 equals
-// b0 and is not stored.
+// b0 and is not stored. A refresh at a frequency term below kWideFrequencyTerm switches
+// the section to its double-precision half (and one above it back), carrying the
+// histories over, so a steady setting always takes the same branch.
 struct BiquadCore {
     float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     int32_t counter = 0; // calls since the last refresh; 0 means the next call refreshes
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    bool wide = false; // the histories y1, y2 live in the wide half
+    WideHalf wideHalf;
 
     void setHighPass(float c, float damping);
     void setLowPass(float c, float damping);
@@ -48,6 +90,12 @@ struct BiquadCore {
     {
         if (++counter == kRefreshInterval)
             counter = 0;
+        if (wide) {
+            const double y = wideHalf.step(x, x1, x2);
+            x2 = x1;
+            x1 = flushTiny(x);
+            return static_cast<float>(y);
+        }
         const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
         // x2 and y2 take values that were flushed one call earlier.
         x2 = x1;
@@ -65,6 +113,9 @@ struct BiquadCore {
 
     // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
     static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
+
+private:
+    void useWide(bool on);
 };
 
 // High-pass section: the owner writes c = K (frequencyTerm) and the damping; both are
@@ -127,6 +178,8 @@ struct BandSplit {
     float x1 = 0.0f, x2 = 0.0f;
     float hy1 = 0.0f, hy2 = 0.0f;
     float ly1 = 0.0f, ly2 = 0.0f;
+    bool wide = false; // both halves in double precision (kWideFrequencyTerm, kWideBandwidthTerm)
+    WideHalf wideHigh, wideLow;
 
     bool refreshDue() const { return counter == 0; }
 
@@ -136,6 +189,13 @@ struct BandSplit {
             refresh(K);
         if (++counter == kRefreshInterval)
             counter = 0;
+        if (wide) {
+            const double yHigh = wideHigh.step(x, x1, x2);
+            const double yLow = wideLow.step(x, x1, x2);
+            x2 = x1;
+            x1 = BiquadCore::flushTiny(x);
+            return static_cast<float>(yLow + yHigh);
+        }
         const float yHigh = hb0 * x + hb1 * x1 + hb0 * x2 - ha1 * hy1 - ha2 * hy2;
         const float yLow = lb0 * x + lb1 * x1 + lb0 * x2 - la1 * ly1 - la2 * ly2;
         x2 = x1;

@@ -82,6 +82,24 @@ void BiquadCore::useWide(bool on)
     wide = on;
 }
 
+float BiquadCore::slowStep(float x, bool highPass, float c, float damping)
+{
+    if (counter == 0) {
+        if (highPass)
+            setHighPass(c, damping);
+        else
+            setLowPass(c, damping);
+    }
+    if (!wide)
+        return step(x);
+    if (--counter == -kRefreshInterval)
+        counter = 0;
+    const double y = wideHalf.step(x, x1, x2);
+    x2 = x1;
+    x1 = flushTiny(x);
+    return static_cast<float>(y);
+}
+
 void BiquadCore::setHighPass(float c, float damping)
 {
     useWide(isLowCorner(c));
@@ -116,6 +134,21 @@ void BiquadCore::sanitize()
     }
     if (!(wide ? wideHalf.coefficientsFinite() : allFinite(b0, b1, a1, a2)))
         counter = 0;
+}
+
+float BandSplit::slowNotch(float x, float K)
+{
+    if (counter == 0)
+        refresh(K);
+    if (!wide)
+        return notchStep(x);
+    if (--counter == -kRefreshInterval)
+        counter = 0;
+    const double yHigh = wideHigh.step(x, x1, x2);
+    const double yLow = wideLow.step(x, x1, x2);
+    x2 = x1;
+    x1 = BiquadCore::flushTiny(x);
+    return static_cast<float>(yLow + yHigh);
 }
 
 void BandSplit::refresh(float K)

@@ -75,35 +75,22 @@ struct WideHalf {
 // Coefficients, refresh counter and histories of one section, and its step. b2 equals
 // b0 and is not stored. A refresh at a frequency term below kWideFrequencyTerm switches
 // the section to its double-precision half (and one above it back), carrying the
-// histories over, so a steady setting always takes the same branch.
+// histories over. The counter runs up in the float form and down in the wide form, so
+// between refreshes one test of it picks the float step, as before.
 struct BiquadCore {
     float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    int32_t counter = 0; // calls since the last refresh; 0 means the next call refreshes
+    // Calls since the last refresh, 1..127 in the float form and -1..-127 in the wide
+    // form; 0 means the next call refreshes.
+    int32_t counter = 0;
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-    bool wide = false; // the histories y1, y2 live in the wide half
+    bool wide = false; // the output history lives in the wide half
     WideHalf wideHalf;
 
     void setHighPass(float c, float damping);
     void setLowPass(float c, float damping);
 
-    float step(float x)
-    {
-        if (++counter == kRefreshInterval)
-            counter = 0;
-        if (wide) {
-            const double y = wideHalf.step(x, x1, x2);
-            x2 = x1;
-            x1 = flushTiny(x);
-            return static_cast<float>(y);
-        }
-        const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        // x2 and y2 take values that were flushed one call earlier.
-        x2 = x1;
-        x1 = flushTiny(x);
-        y2 = y1;
-        y1 = flushTiny(y);
-        return y;
-    }
+    // Calls since the last refresh, in either form.
+    int32_t phase() const { return counter < 0 ? -counter : counter; }
 
     // Histories and counter to zero (the next call refreshes).
     void reset();
@@ -113,6 +100,26 @@ struct BiquadCore {
 
     // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
     static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
+
+protected:
+    // The float form's step; the kinds call it while counter > 0.
+    float step(float x)
+    {
+        if (++counter == kRefreshInterval)
+            counter = 0;
+        const float y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        // x2 and y2 take values that were flushed one call earlier.
+        x2 = x1;
+        x1 = flushTiny(x);
+        y2 = y1;
+        y1 = flushTiny(y);
+        return y;
+    }
+
+    // Any other call: the refresh (high-pass or low-pass coefficients from c and the
+    // damping) when due, then the step of the form in use. Out of line, so the float
+    // step stays as compact as it was.
+    float slowStep(float x, bool highPass, float c, float damping);
 
 private:
     void useWide(bool on);
@@ -124,12 +131,7 @@ struct BiquadHighPass : BiquadCore {
     float c = 1.0f;
     float damping = kButterworthDamping;
 
-    float process(float x)
-    {
-        if (counter == 0)
-            setHighPass(c, damping);
-        return step(x);
-    }
+    float process(float x) { return counter > 0 ? step(x) : slowStep(x, true, c, damping); }
 };
 
 // Low-pass section: the owner writes c = 1/K and the damping.
@@ -137,12 +139,7 @@ struct BiquadLowPass : BiquadCore {
     float c = 1.0f;
     float damping = kButterworthDamping;
 
-    float process(float x)
-    {
-        if (counter == 0)
-            setLowPass(c, damping);
-        return step(x);
-    }
+    float process(float x) { return counter > 0 ? step(x) : slowStep(x, false, c, damping); }
 };
 
 // Butterworth low-pass whose frequency term (c = 1/K) comes with each call and is used
@@ -150,9 +147,7 @@ struct BiquadLowPass : BiquadCore {
 struct ButterworthLowPass : BiquadCore {
     float process(float x, float c)
     {
-        if (counter == 0)
-            setLowPass(c, kButterworthDamping);
-        return step(x);
+        return counter > 0 ? step(x) : slowStep(x, false, c, kButterworthDamping);
     }
 };
 
@@ -160,9 +155,7 @@ struct ButterworthLowPass : BiquadCore {
 struct ButterworthHighPass : BiquadCore {
     float process(float x, float c)
     {
-        if (counter == 0)
-            setHighPass(c, kButterworthDamping);
-        return step(x);
+        return counter > 0 ? step(x) : slowStep(x, true, c, kButterworthDamping);
     }
 };
 
@@ -170,6 +163,7 @@ struct ButterworthHighPass : BiquadCore {
 // history. process returns x - (low + high): the band-pass d*s/(s*s + d*s + 1), unity
 // at the frequency; processNotch returns low + high, the notch (s*s + 1)/(s*s + d*s + 1).
 // K (= frequencyTerm) is read only by a call that refreshes; the damping is the owner's.
+// Its counter runs as a section's, down in the wide form.
 struct BandSplit {
     float damping = kButterworthDamping;
     float hb0 = 0.0f, hb1 = 0.0f, ha1 = 0.0f, ha2 = 0.0f; // high-pass half, from K
@@ -183,19 +177,18 @@ struct BandSplit {
 
     bool refreshDue() const { return counter == 0; }
 
-    float processNotch(float x, float K)
+    float processNotch(float x, float K) { return counter > 0 ? notchStep(x) : slowNotch(x, K); }
+
+    float process(float x, float K) { return x - processNotch(x, K); }
+
+    void reset();
+    void sanitize();
+
+private:
+    float notchStep(float x)
     {
-        if (counter == 0)
-            refresh(K);
         if (++counter == kRefreshInterval)
             counter = 0;
-        if (wide) {
-            const double yHigh = wideHigh.step(x, x1, x2);
-            const double yLow = wideLow.step(x, x1, x2);
-            x2 = x1;
-            x1 = BiquadCore::flushTiny(x);
-            return static_cast<float>(yLow + yHigh);
-        }
         const float yHigh = hb0 * x + hb1 * x1 + hb0 * x2 - ha1 * hy1 - ha2 * hy2;
         const float yLow = lb0 * x + lb1 * x1 + lb0 * x2 - la1 * ly1 - la2 * ly2;
         x2 = x1;
@@ -207,12 +200,8 @@ struct BandSplit {
         return yLow + yHigh;
     }
 
-    float process(float x, float K) { return x - processNotch(x, K); }
-
-    void reset();
-    void sanitize();
-
-private:
+    // The refresh when due, then the step of the form in use (out of line).
+    float slowNotch(float x, float K);
     void refresh(float K);
 };
 

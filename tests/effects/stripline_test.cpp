@@ -275,5 +275,10 @@ TEST(StriplineRobustness, SilenceAfterNoiseEndsInExactZeros)
     }
 }
 
+TEST(StriplineRates, FiltersAndBandsAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    expectLevelsHoldAcrossRates<Plugin>(filterRateCases(kHfQ));
+}
+
 } // namespace
 } // namespace striptests

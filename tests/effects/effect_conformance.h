@@ -201,6 +201,30 @@ TYPED_TEST_P(EffectConformance, RecoversAfterNonFiniteInput)
     }
 }
 
+// A host's rate of 0, below 0, NaN or infinity is ignored: the effect keeps its last
+// usable rate (44.1 kHz from construction), reports it, and sounds exactly as it does there.
+TYPED_TEST_P(EffectConformance, RatesNoAudioRunsAtAreIgnored)
+{
+    using Plugin = typename TestFixture::Plugin;
+    const Stereo in = busyInput(6000);
+    auto reference = TestFixture::make(TypeParam::heavy());
+    const Stereo expected = render(*reference, in, {512});
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        isolateSettings();
+        auto plugin = std::make_unique<Plugin>(&quietHost);
+        AEffect* e = plugin->getAeffect();
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, bad);
+        EXPECT_EQ(plugin->getSampleRate(), TestFixture::kRate) << bad;
+        for (const auto& [index, value] : TypeParam::heavy())
+            plugin->setParameter(index, value);
+        plugin->resume();
+        const Stereo out = render(*plugin, in, {512});
+        EXPECT_EQ(firstDifference(out.left, expected.left), -1) << bad;
+        EXPECT_EQ(firstDifference(out.right, expected.right), -1) << bad;
+    }
+}
+
 // Published at block ends only, handed out once and then back at the reset value,
 // nothing for indices outside 0..5, and cleared by every parameter reload.
 TYPED_TEST_P(EffectConformance, MetersPublishAtBlockEndsAndAFetchResetsThem)
@@ -359,8 +383,9 @@ TYPED_TEST_P(EffectConformance, EditorOpensAtScalesOneAndOneAndAHalfWithEveryCon
 REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSamples,
                             PresetsRoundTripThroughFilesAndOtherExtensionsAreRefused,
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,
-                            MetersPublishAtBlockEndsAndAFetchResetsThem, MetersShowResetValuesWhileBypassed,
-                            BypassGlidesOverFortyMillisecondsBothWays, DisplayTextsFitNineCharacters,
+                            RatesNoAudioRunsAtAreIgnored, MetersPublishAtBlockEndsAndAFetchResetsThem,
+                            MetersShowResetValuesWhileBypassed, BypassGlidesOverFortyMillisecondsBothWays,
+                            DisplayTextsFitNineCharacters,
                             EditorOpensAtScalesOneAndOneAndAHalfWithEveryControlInside);
 
 } // namespace fxrig

@@ -1,6 +1,7 @@
 // Coefficient refresh, reset and recovery of the second-order sections.
 #include "effects/dsp/biquad.h"
 
+#include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
 #include <cmath>
@@ -30,6 +31,11 @@ template <typename T> Coefficients<T> lowPass(T c, T d)
 bool allFinite(double a, double b, double c, double d)
 {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+bool allUsable(double a, double b, double c, double d)
+{
+    return isUsableState(a) && isUsableState(b) && isUsableState(c) && isUsableState(d);
 }
 
 template <typename T> void assign(const Coefficients<T>& k, T& b0, T& b1, T& a1, T& a2)
@@ -128,7 +134,7 @@ void BiquadCore::reset()
 void BiquadCore::sanitize()
 {
     // Only the histories and coefficients of the form in use are read.
-    if (!(wide ? allFinite(x1, x2, wideHalf.y1, wideHalf.y2) : allFinite(x1, x2, y1, y2))) {
+    if (!(wide ? allUsable(x1, x2, wideHalf.y1, wideHalf.y2) : allUsable(x1, x2, y1, y2))) {
         x1 = x2 = y1 = y2 = 0.0f;
         wideHalf.y1 = wideHalf.y2 = 0.0;
     }
@@ -188,8 +194,8 @@ void BandSplit::reset()
 void BandSplit::sanitize()
 {
     const bool usable =
-        wide ? allFinite(x1, x2, wideHigh.y1, wideHigh.y2) && allFinite(wideLow.y1, wideLow.y2, 0.0, 0.0)
-             : allFinite(x1, x2, hy1, hy2) && allFinite(ly1, ly2, 0.0, 0.0);
+        wide ? allUsable(x1, x2, wideHigh.y1, wideHigh.y2) && allUsable(wideLow.y1, wideLow.y2, 0.0, 0.0)
+             : allUsable(x1, x2, hy1, hy2) && allUsable(ly1, ly2, 0.0, 0.0);
     if (!usable) {
         x1 = x2 = hy1 = hy2 = ly1 = ly2 = 0.0f;
         wideHigh.y1 = wideHigh.y2 = wideLow.y1 = wideLow.y2 = 0.0;

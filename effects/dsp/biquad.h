@@ -94,8 +94,9 @@ struct BiquadCore {
 
     // Histories and counter to zero (the next call refreshes).
     void reset();
-    // Non-finite histories go back to zero; non-finite coefficients are recomputed on the
-    // next call. A healthy section is left exactly as it is.
+    // Histories that are not finite or lie beyond kStateLimit go back to zero; non-finite
+    // coefficients are recomputed on the next call. A healthy section is left exactly as
+    // it is.
     void sanitize();
 
     // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.

@@ -15,7 +15,8 @@ struct TiltFilter {
     // with the tilt -1..1: low part +tilt*rangeDb dB, high part -tilt*rangeDb dB.
     float process(float x, float fNorm, float tilt);
 
-    // A non-finite state goes back to zero (the coefficients are formed at every call).
+    // A state that is not finite or lies beyond dsp::kStateLimit goes back to zero (the
+    // coefficients are formed at every call).
     void sanitize();
 
 private:

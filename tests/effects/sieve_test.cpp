@@ -192,5 +192,13 @@ TEST(SieveRates, EveryModeAndSlopeHoldsItsLevelFromEightTo384Kilohertz)
     expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
+// A frame no audio reaches, kept by the sections that a lower slope sets aside, is gone
+// when the slope comes back.
+TEST(SieveRobustness, AHugeFrameInPausedSectionsIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kMode, 0.6f}, {kSlope, 1.0f}, {kCut, 0.3f}}, {kSlope, 0.0f},
+                                     {kSlope, 1.0f});
+}
+
 } // namespace
 } // namespace fxrig

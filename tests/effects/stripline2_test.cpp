@@ -223,5 +223,11 @@ TEST(Stripline2Rates, FiltersAndBandsAtTheirEndsHoldTheirLevelsFromEightTo384Kil
     expectLevelsHoldAcrossRates<Plugin>(striptests::filterRateCases(kHfQ));
 }
 
+TEST(Stripline2Robustness, AHugeFrameInAPausedBandIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kEqOn, 1.0f}, {kLfGain, 0.1f}, {kLfFreq, 0.0f}}, {kEqOn, 0.0f},
+                                     {kEqOn, 1.0f});
+}
+
 } // namespace
 } // namespace fxrig

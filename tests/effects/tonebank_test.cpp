@@ -272,5 +272,12 @@ TEST(TonebankRates, EveryBandAtItsEndsHoldsItsLevelFromEightTo384Kilohertz)
     expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
+// A frame no audio reaches, kept by the shelf while the bell takes its place, is gone
+// when the shelf comes back.
+TEST(TonebankRobustness, AHugeFrameInAPausedBandIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kLfGain, 1.0f}, {kLfQ, 1.0f}}, {kLfPeakOn, 1.0f}, {kLfPeakOn, 0.0f});
+}
+
 } // namespace
 } // namespace fxrig

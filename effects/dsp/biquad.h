@@ -2,6 +2,7 @@
 // frequency term and damping, fixed-damping Butterworth halves, and the band split.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace dsp {
@@ -100,7 +101,10 @@ struct BiquadCore {
     void sanitize();
 
     // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
-    static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
+    // One test of the magnitude compiles to a select; two chained tests became a branch
+    // that noise (half its samples below 1e-20) mispredicts, which cost more than the
+    // test of the form now added to every call.
+    static float flushTiny(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 
 protected:
     // The float form's step; the kinds call it while counter > 0.

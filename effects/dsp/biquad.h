@@ -2,6 +2,7 @@
 // frequency term and damping, fixed-damping Butterworth halves, and the band split.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace dsp {
@@ -34,16 +35,79 @@ inline float clampNormalisedFrequency(float fNorm)
 // put a section past its pole.
 float frequencyTerm(float fNorm);
 
-// Coefficients, refresh counter and histories of one section, and its step. b2 equals
-// b0 and is not stored.
-struct BiquadCore {
-    float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    int32_t counter = 0; // calls since the last refresh; 0 means the next call refreshes
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+// Below this frequency term K a section runs in double precision. The single-precision
+// recursion keeps its poles inside the unit circle by a margin 1 + a2 - |a1| of about
+// 4*K^2, for the high-pass (c = K) and the low-pass (c = 1/K) alike; rounding the
+// coefficients to float moves that sum by up to about 2e-7, which from K = 2.5e-4 down
+// (10 Hz above 125 kHz) puts a pole on or outside the circle. At 3e-4 and above float
+// still keeps more than 40 % of the margin, and the effects' lowest corner (10 Hz) stays
+// on the float path at every rate up to 96 kHz.
+inline constexpr float kWideFrequencyTerm = 3e-4f;
+
+// A band split also runs in double precision when the product of its damping and K lies
+// below this. Its band-pass is what is left of the input after two nearly equal halves
+// are taken away; float coefficients set the two halves' poles apart by a little, and a
+// narrow band (small d*K) leaves that difference several decibels above its design (the
+// 30 Hz bell at q 1: +6 dB at 96 kHz, +14 dB at 192 kHz). Every band at 44.1 and 48 kHz
+// keeps its float path: its lowest d*K is 1.96e-4, that bell at 48 kHz.
+inline constexpr float kWideBandwidthTerm = 1.8e-4f;
+
+// One section's coefficients and output history in double precision, whose rounding
+// leaves the margin intact down to the lowest frequency term the clamp allows. The input
+// history stays the owner's (floats either way).
+struct WideHalf {
+    double b0 = 0.0, b1 = 0.0, a1 = 0.0, a2 = 0.0;
+    double y1 = 0.0, y2 = 0.0;
 
     void setHighPass(float c, float damping);
     void setLowPass(float c, float damping);
 
+    double step(float x, float x1, float x2)
+    {
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = (y < 1e-20 && y > -1e-20) ? 0.0 : y;
+        return y;
+    }
+
+    bool coefficientsFinite() const;
+};
+
+// Coefficients, refresh counter and histories of one section, and its step. b2 equals
+// b0 and is not stored. A refresh at a frequency term below kWideFrequencyTerm switches
+// the section to its double-precision half (and one above it back), carrying the
+// histories over. The counter runs up in the float form and down in the wide form, so
+// between refreshes one test of it picks the float step, as before.
+struct BiquadCore {
+    float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    // Calls since the last refresh, 1..127 in the float form and -1..-127 in the wide
+    // form; 0 means the next call refreshes.
+    int32_t counter = 0;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    bool wide = false; // the output history lives in the wide half
+    WideHalf wideHalf;
+
+    void setHighPass(float c, float damping);
+    void setLowPass(float c, float damping);
+
+    // Calls since the last refresh, in either form.
+    int32_t phase() const { return counter < 0 ? -counter : counter; }
+
+    // Histories and counter to zero (the next call refreshes).
+    void reset();
+    // Histories that are not finite or lie beyond kStateLimit go back to zero; non-finite
+    // coefficients are recomputed on the next call. A healthy section is left exactly as
+    // it is.
+    void sanitize();
+
+    // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
+    // One test of the magnitude compiles to a select; two chained tests became a branch
+    // that noise (half its samples below 1e-20) mispredicts, which cost more than the
+    // test of the form now added to every call.
+    static float flushTiny(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
+
+protected:
+    // The float form's step; the kinds call it while counter > 0.
     float step(float x)
     {
         if (++counter == kRefreshInterval)
@@ -57,14 +121,13 @@ struct BiquadCore {
         return y;
     }
 
-    // Histories and counter to zero (the next call refreshes).
-    void reset();
-    // Non-finite histories go back to zero; non-finite coefficients are recomputed on the
-    // next call. A healthy section is left exactly as it is.
-    void sanitize();
+    // Any other call: the refresh (high-pass or low-pass coefficients from c and the
+    // damping) when due, then the step of the form in use. Out of line, so the float
+    // step stays as compact as it was.
+    float slowStep(float x, bool highPass, float c, float damping);
 
-    // Filter states below 1e-20 become exact zeros, so silence never decays into denormals.
-    static float flushTiny(float v) { return (v < 1e-20f && v > -1e-20f) ? 0.0f : v; }
+private:
+    void useWide(bool on);
 };
 
 // High-pass section: the owner writes c = K (frequencyTerm) and the damping; both are
@@ -73,12 +136,7 @@ struct BiquadHighPass : BiquadCore {
     float c = 1.0f;
     float damping = kButterworthDamping;
 
-    float process(float x)
-    {
-        if (counter == 0)
-            setHighPass(c, damping);
-        return step(x);
-    }
+    float process(float x) { return counter > 0 ? step(x) : slowStep(x, true, c, damping); }
 };
 
 // Low-pass section: the owner writes c = 1/K and the damping.
@@ -86,12 +144,7 @@ struct BiquadLowPass : BiquadCore {
     float c = 1.0f;
     float damping = kButterworthDamping;
 
-    float process(float x)
-    {
-        if (counter == 0)
-            setLowPass(c, damping);
-        return step(x);
-    }
+    float process(float x) { return counter > 0 ? step(x) : slowStep(x, false, c, damping); }
 };
 
 // Butterworth low-pass whose frequency term (c = 1/K) comes with each call and is used
@@ -99,9 +152,7 @@ struct BiquadLowPass : BiquadCore {
 struct ButterworthLowPass : BiquadCore {
     float process(float x, float c)
     {
-        if (counter == 0)
-            setLowPass(c, kButterworthDamping);
-        return step(x);
+        return counter > 0 ? step(x) : slowStep(x, false, c, kButterworthDamping);
     }
 };
 
@@ -109,9 +160,7 @@ struct ButterworthLowPass : BiquadCore {
 struct ButterworthHighPass : BiquadCore {
     float process(float x, float c)
     {
-        if (counter == 0)
-            setHighPass(c, kButterworthDamping);
-        return step(x);
+        return counter > 0 ? step(x) : slowStep(x, true, c, kButterworthDamping);
     }
 };
 
@@ -119,6 +168,7 @@ struct ButterworthHighPass : BiquadCore {
 // history. process returns x - (low + high): the band-pass d*s/(s*s + d*s + 1), unity
 // at the frequency; processNotch returns low + high, the notch (s*s + 1)/(s*s + d*s + 1).
 // K (= frequencyTerm) is read only by a call that refreshes; the damping is the owner's.
+// Its counter runs as a section's, down in the wide form.
 struct BandSplit {
     float damping = kButterworthDamping;
     float hb0 = 0.0f, hb1 = 0.0f, ha1 = 0.0f, ha2 = 0.0f; // high-pass half, from K
@@ -127,13 +177,21 @@ struct BandSplit {
     float x1 = 0.0f, x2 = 0.0f;
     float hy1 = 0.0f, hy2 = 0.0f;
     float ly1 = 0.0f, ly2 = 0.0f;
+    bool wide = false; // both halves in double precision (kWideFrequencyTerm, kWideBandwidthTerm)
+    WideHalf wideHigh, wideLow;
 
     bool refreshDue() const { return counter == 0; }
 
-    float processNotch(float x, float K)
+    float processNotch(float x, float K) { return counter > 0 ? notchStep(x) : slowNotch(x, K); }
+
+    float process(float x, float K) { return x - processNotch(x, K); }
+
+    void reset();
+    void sanitize();
+
+private:
+    float notchStep(float x)
     {
-        if (counter == 0)
-            refresh(K);
         if (++counter == kRefreshInterval)
             counter = 0;
         const float yHigh = hb0 * x + hb1 * x1 + hb0 * x2 - ha1 * hy1 - ha2 * hy2;
@@ -147,12 +205,8 @@ struct BandSplit {
         return yLow + yHigh;
     }
 
-    float process(float x, float K) { return x - processNotch(x, K); }
-
-    void reset();
-    void sanitize();
-
-private:
+    // The refresh when due, then the step of the form in use (out of line).
+    float slowNotch(float x, float K);
     void refresh(float K);
 };
 

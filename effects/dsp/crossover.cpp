@@ -75,10 +75,10 @@ void ThreeBandCrossover::reset()
 void ThreeBandCrossover::sanitize()
 {
     bool inStep = true;
-    const int32_t phase = lowerHigh[0][0].counter;
+    const int32_t phase = lowerHigh[0][0].phase();
     const auto fix = [&](BiquadCore& s) {
         s.sanitize();
-        inStep = inStep && s.counter == phase;
+        inStep = inStep && s.phase() == phase;
     };
     forEach(lowerHigh, fix);
     forEach(lowerLow, fix);

@@ -36,4 +36,11 @@ void EnvelopeFollower::sanitize()
         holdCounter = 0.0f;
 }
 
+void CompressorGain::sanitize()
+{
+    EnvelopeFollower::sanitize();
+    if (state > kStateLimitDb)
+        reset();
+}
+
 } // namespace dsp

@@ -2,6 +2,8 @@
 // attack / hold / release follower, with a gate target or a compressor's dB overshoot.
 #pragma once
 
+#include "effects/dsp/state_limit.h"
+
 namespace dsp {
 
 // The followers' states carry this offset so that a state settling on a target of 0
@@ -85,6 +87,11 @@ struct CompressorGain : EnvelopeFollower {
         R = R * gain;
         return gain;
     }
+
+    // As the follower's, and an overshoot beyond kStateLimitDb, which only a level no audio
+    // reaches gives (3e38 gives 770 dB), goes back to the start too: kept, it would hold the
+    // gain near 0 for many release times.
+    void sanitize();
 };
 
 } // namespace dsp

@@ -2,6 +2,8 @@
 // read-then-write, recirculating its own output.
 #pragma once
 
+#include "effects/dsp/state_limit.h"
+
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -10,13 +12,12 @@ namespace dsp {
 
 // What the delay lines store: values below 1e-20 (which would decay into denormals under
 // feedback) and non-finite values (which would recirculate for ever) become 0, and so do
-// values beyond 1e38, which only a feedback above 1 reaches, so that no interpolation
-// between two stored values can overflow.
-inline constexpr float kLargestStored = 1e38f;
+// values beyond kStateLimit, which no audio reaches: stored, they would come out as
+// bursts at every pass and overflow the filters after the line.
 inline float storableSample(float v)
 {
     const float a = v < 0.0f ? -v : v;
-    return (a >= 1e-20f && a <= kLargestStored) ? v : 0.0f;
+    return (a >= 1e-20f && a <= kStateLimit) ? v : 0.0f;
 }
 
 // The owner calls init from its constructor and setSampleRate (never from the audio

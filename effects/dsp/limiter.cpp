@@ -1,6 +1,7 @@
 // Sample-rate set-up, reset and recovery of the lookahead limiter.
 #include "effects/dsp/limiter.h"
 
+#include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
 #include <cmath>
@@ -42,9 +43,10 @@ void LookaheadLimiter::reset()
 
 void LookaheadLimiter::sanitize()
 {
-    if (!std::isfinite(envelope))
+    // A huge peak would otherwise hold the gain near 0 for many release times.
+    if (!isUsableState(envelope))
         envelope = 1.0f;
-    if (!std::isfinite(heldPeak))
+    if (!isUsableState(heldPeak))
         heldPeak = 1.0f;
 }
 

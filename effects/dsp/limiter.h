@@ -78,7 +78,8 @@ struct LookaheadLimiter {
 
     // Lines to zero and the detector to its start; rate, lookahead and coefficients stay.
     void reset();
-    // A non-finite envelope or held peak goes back to its start value. The lines are not
+    // An envelope or held peak that is not finite or lies beyond kStateLimit goes back to
+    // its start value. The lines are not
     // searched: a non-finite input sample comes out once, one lookahead later, like any other.
     void sanitize();
 };

@@ -1,6 +1,8 @@
 // Allocation, reset and recovery of the modulated delay.
 #include "effects/dsp/modulated_delay.h"
 
+#include "effects/dsp/state_limit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -49,7 +51,7 @@ void ModulatedDelay::reset()
 void ModulatedDelay::sanitize()
 {
     lfo.sanitize();
-    if (!std::isfinite(lastRead) || !std::isfinite(lastOut)) {
+    if (!isUsableState(lastRead) || !isUsableState(lastOut)) {
         lastRead = 0.0f;
         lastOut = 0.0f;
     }

@@ -91,8 +91,9 @@ struct ModulatedDelay {
     // Empties the line, clears the read state and restarts the LFO at phase 0; the
     // settings (rates, baseDelay, range, feedback) stay.
     void reset();
-    // A non-finite LFO phase or read value goes back to its reset value; otherwise no
-    // change. The buffer never holds a non-finite value (it is stored as 0).
+    // A non-finite LFO phase, or a read value that is not finite or lies beyond
+    // kStateLimit, goes back to its reset value; otherwise no change. The buffer never
+    // holds such a value (it is stored as 0).
     void sanitize();
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "effects/dsp/biquad.h"
+#include "effects/dsp/state_limit.h"
 
 #include <cmath>
 
@@ -42,14 +43,15 @@ struct SidechainDetector {
         return aL > aR ? aL : aR;
     }
 
-    // Non-finite filter state (a NaN on an input) back to silence.
+    // Filter state that is not finite or lies beyond kStateLimit (a NaN or a huge input)
+    // back to silence.
     void sanitize()
     {
         highPassL.sanitize();
         highPassR.sanitize();
-        if (!std::isfinite(left))
+        if (!isUsableState(left))
             left = 0.0f;
-        if (!std::isfinite(right))
+        if (!isUsableState(right))
             right = 0.0f;
     }
 };

@@ -2,6 +2,7 @@
 // texts of both laws.
 #include "plugin.h"
 
+#include "effects/dsp/state_limit.h"
 #include "effects/framework/converters.h"
 #include "effects/framework/number_text.h"
 
@@ -115,8 +116,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
 void Plugin::endBlock()
 {
-    // A held non-finite sample would otherwise last the rest of its run.
-    if (!std::isfinite(heldL) || !std::isfinite(heldR))
+    // A held non-finite (or huge) sample would otherwise last the rest of its run.
+    if (!dsp::isUsableState(heldL) || !dsp::isUsableState(heldR))
         heldL = heldR = 0.0f;
     smoothers.restoreNonFinite();
 }

@@ -2,6 +2,7 @@
 // processing, in single precision throughout.
 #include "plate_reverb.h"
 
+#include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
 #include <algorithm>
@@ -200,8 +201,8 @@ void PlateReverb::beginBlock(int n)
 
 void PlateReverb::process(float& left, float& right)
 {
-    const float inL = std::isfinite(left) ? left : 0.0f;
-    const float inR = std::isfinite(right) ? right : 0.0f;
+    const float inL = dsp::isUsableState(left) ? left : 0.0f;
+    const float inR = dsp::isUsableState(right) ? right : 0.0f;
 
     predelaySamples += predelayStep;
     inputCutoff += inputCutoffStep;

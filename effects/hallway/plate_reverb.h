@@ -176,8 +176,8 @@ struct PlateReverb {
     // Ramps from the current values to the targets over the n frames of a block.
     void beginBlock(int n);
     // One stereo frame in place. A non-finite input counts as silence: once inside, it
-    // would circulate in the tank for ever. (Every finite input, up to the float range,
-    // leaves the state finite.)
+    // would circulate in the tank for ever. So does an input beyond dsp::kStateLimit,
+    // which no audio reaches and which would ring out of the tank for seconds.
     void process(float& left, float& right);
 
 private:

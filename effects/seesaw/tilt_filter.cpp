@@ -1,6 +1,7 @@
 // The tilt filter's coefficients and recovery.
 #include "tilt_filter.h"
 
+#include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ void TiltFilter::formGains(float tilt)
 
 void TiltFilter::sanitize()
 {
-    if (!std::isfinite(lowState))
+    if (!dsp::isUsableState(lowState))
         lowState = 0.0f;
     if (!std::isfinite(lowGain) || !std::isfinite(highGain)) {
         gainsTilt = gainsRange = 0.0f;

@@ -31,7 +31,7 @@ struct TiltFilter {
         return y;
     }
 
-    // A non-finite state goes back to zero.
+    // A state that is not finite or lies beyond dsp::kStateLimit goes back to zero.
     void sanitize();
 
 private:

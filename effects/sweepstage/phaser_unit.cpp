@@ -1,6 +1,7 @@
 // The phaser unit's sweep set-up and recovery.
 #include "phaser_unit.h"
 
+#include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
 #include <cmath>
@@ -31,10 +32,10 @@ void PhaserUnit::updateSweep()
 
 void PhaserUnit::sanitize()
 {
-    bool finite = std::isfinite(lastOut);
+    bool usable = dsp::isUsableState(lastOut);
     for (std::size_t k = 0; k < inState.size(); ++k)
-        finite = finite && std::isfinite(inState[k]) && std::isfinite(outState[k]);
-    if (!finite) {
+        usable = usable && dsp::isUsableState(inState[k]) && dsp::isUsableState(outState[k]);
+    if (!usable) {
         lastOut = 0.0f;
         inState.fill(0.0f);
         outState.fill(0.0f);

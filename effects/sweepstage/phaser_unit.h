@@ -72,8 +72,9 @@ struct PhaserUnit {
         return out;
     }
 
-    // Non-finite stage states (a NaN or infinite input) go back to zero, a non-finite
-    // position to the floor; a healthy unit is left as it is.
+    // Stage states that are not finite or lie beyond dsp::kStateLimit (a NaN, infinite or
+    // huge input) go back to zero, a non-finite position to the floor; a healthy unit is
+    // left as it is.
     void sanitize();
 
     // The stage count, held to the size of the state arrays.

@@ -1,7 +1,7 @@
-// Recovery of the ladder low-pass after a non-finite input.
+// Recovery of the ladder low-pass after a non-finite or huge input.
 #include "ladder_low_pass.h"
 
-#include <cmath>
+#include "effects/dsp/state_limit.h"
 
 namespace wobblebox {
 
@@ -9,10 +9,10 @@ namespace {
 
 void sanitizeChannel(float& prev, std::array<float, 4>& s)
 {
-    bool finite = std::isfinite(prev);
+    bool usable = dsp::isUsableState(prev);
     for (float v : s)
-        finite = finite && std::isfinite(v);
-    if (!finite) {
+        usable = usable && dsp::isUsableState(v);
+    if (!usable) {
         prev = 0.0f;
         s.fill(0.0f);
     }

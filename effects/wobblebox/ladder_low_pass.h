@@ -22,7 +22,8 @@ struct LadderLowPass {
         right = channel(right, prevInR, stateR);
     }
 
-    // Non-finite states of a channel go back to zero; a healthy filter is left as it is.
+    // A channel whose states are not finite or lie beyond dsp::kStateLimit goes back to
+    // zero; a healthy filter is left as it is.
     void sanitize();
 
 private:

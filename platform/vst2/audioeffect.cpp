@@ -173,7 +173,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return 0;
 
     case effSetSampleRate:
-        setSampleRate(opt);
+        if (isUsableSampleRate(opt))
+            setSampleRate(opt);
         return 0;
     case effSetBlockSize:
         setBlockSize(static_cast<VstInt32>(value));

@@ -50,6 +50,8 @@ public:
     virtual VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) { return 0; }
 
     // ---- settings from the host ----
+    // The dispatcher passes only usable rates (isUsableSampleRate): any other leaves the
+    // effect at its last one, so neither this nor getSampleRate ever sees it.
     virtual void setSampleRate(float newSampleRate) { sampleRate = newSampleRate; }
     virtual void setBlockSize(VstInt32 newBlockSize) { blockSize = newBlockSize; }
 
@@ -117,6 +119,13 @@ private:
     static void VST_CALLBACK setParameterEntry(AEffect* e, VstInt32 index, float value);
     static float VST_CALLBACK getParameterEntry(AEffect* e, VstInt32 index);
 };
+
+// A rate audio can run at: positive and finite. A host that sends 0, a negative rate, NaN
+// or an infinity is ignored; every rate law of the effects divides by the rate.
+inline bool isUsableSampleRate(float rate)
+{
+    return rate > 0.0f && rate <= 3.402823466e38f;
+}
 
 // Defined by each plug-in: its effect object, or null when it cannot be created.
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

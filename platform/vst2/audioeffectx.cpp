@@ -93,7 +93,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return setTotalSampleToProcess(static_cast<VstInt32>(value));
     case effSetBlockSizeAndSampleRate:
         setBlockSize(static_cast<VstInt32>(value));
-        setSampleRate(opt);
+        if (isUsableSampleRate(opt))
+            setSampleRate(opt);
         return 1;
 
     case effGetNumMidiInputChannels:

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,125 @@ TEST(BiquadSections, ButterworthCornerIsThreeDecibelsDown)
     EXPECT_NEAR(db(responseAt(hl, 2000.0, kRate)), -3.0103, 0.002);
     // 12 dB per octave well below the high-pass corner.
     EXPECT_NEAR(db(responseAt(hh, 125.0, kRate)) - db(responseAt(hh, 250.0, kRate)), -12.0, 0.05);
+}
+
+// One kind of section, made for a frequency term K (and the fNorm it came from), with its
+// analogue design H(s). `direct` is the share of the input the design passes unshaped,
+// taken away before measuring, so that what is measured is what the section shapes: the
+// band of a low corner and not the broad pass band around it.
+struct DesignCase {
+    const char* name;
+    double damping; // the design's narrowest: it sets how long the section rings
+    double direct;
+    std::function<Complex(Complex s)> design;
+    std::function<std::function<float(float)>(float K, float fNorm)> make;
+};
+
+std::vector<DesignCase> designCases()
+{
+    constexpr double sqrt2 = 1.4142135;
+    using Step = std::function<float(float)>;
+    const auto highPassOf = [](float d) {
+        return [d](float K, float) {
+            BiquadHighPass s;
+            s.c = K;
+            s.damping = d;
+            return Step([s](float x) mutable { return s.process(x); });
+        };
+    };
+    const auto lowPassOf = [](float d) {
+        return [d](float K, float) {
+            BiquadLowPass s;
+            s.c = 1.0f / K;
+            s.damping = d;
+            return Step([s](float x) mutable { return s.process(x); });
+        };
+    };
+    const auto splitOf = [](float d, bool notch) {
+        return [d, notch](float K, float) {
+            BandSplit s;
+            s.damping = d;
+            return Step(
+                [s, K, notch](float x) mutable { return notch ? s.processNotch(x, K) : s.process(x, K); });
+        };
+    };
+    // The bands at full boost (G = 3) with q 1: the narrowest bell, plain shelves.
+    const auto bandOf = [](auto band) {
+        return [band](float, float fNorm) {
+            return Step([band, fNorm](float x) mutable { return band.process(x, fNorm, 1.0f, 1.0f); });
+        };
+    };
+    return {
+        {"high-pass", sqrt2, 1.0, [](Complex s) { return highPass(s, sqrt2); }, highPassOf(1.4142135f)},
+        {"resonant high-pass", 0.0707, 1.0, [](Complex s) { return highPass(s, 0.0707); },
+         highPassOf(0.0707f)},
+        {"low-pass", sqrt2, 0.0, [](Complex s) { return lowPass(s, sqrt2); }, lowPassOf(1.4142135f)},
+        {"resonant low-pass", 0.0707, 0.0, [](Complex s) { return lowPass(s, 0.0707); }, lowPassOf(0.0707f)},
+        {"Butterworth high-pass", sqrt2, 1.0, [](Complex s) { return highPass(s, sqrt2); },
+         [](float K, float) {
+             return Step([s = ButterworthHighPass{}, K](float x) mutable { return s.process(x, K); });
+         }},
+        {"Butterworth low-pass", sqrt2, 0.0, [](Complex s) { return lowPass(s, sqrt2); },
+         [](float K, float) {
+             return Step([s = ButterworthLowPass{}, K](float x) mutable { return s.process(x, 1.0f / K); });
+         }},
+        {"band-pass", sqrt2, 0.0, [](Complex s) { return bandPass(s, sqrt2); }, splitOf(1.4142135f, false)},
+        {"narrow band-pass", 0.1, 0.0, [](Complex s) { return bandPass(s, 0.1); }, splitOf(0.1f, false)},
+        {"notch", sqrt2, 1.0, [](Complex s) { return 1.0 - bandPass(s, sqrt2); }, splitOf(1.4142135f, true)},
+        {"bell", 0.1, 1.0, [](Complex s) { return 1.0 + 3.0 * bandPass(s, 0.1); }, bandOf(PeakingBand{})},
+        {"low shelf", sqrt2, 1.0, [](Complex s) { return 1.0 + 3.0 * lowPass(s, sqrt2); },
+         bandOf(LowShelf{})},
+        {"high shelf", sqrt2, 4.0, [](Complex s) { return 1.0 + 3.0 * highPass(s, sqrt2); },
+         bandOf(HighShelf{})},
+    };
+}
+
+// The power gain for white noise of a design at frequency term K, (1/pi) times the
+// integral of |H|^2 over 0..pi, taken over the analogue frequency v = tan(w/2)/K on a
+// logarithmic grid fine enough for the narrowest resonance.
+double designNoiseGain(const std::function<Complex(Complex)>& H, double direct, double K)
+{
+    const double from = std::log(1e-7), to = std::log(1e4 / K);
+    constexpr int kSteps = 200000;
+    const double step = (to - from) / kSteps;
+    double sum = 0.0;
+    for (int i = 0; i < kSteps; ++i) {
+        const double v = std::exp(from + (i + 0.5) * step);
+        sum += std::norm(H(Complex{0.0, v}) - direct) / (1.0 + K * K * v * v) * v * step;
+    }
+    return 2.0 * K / std::numbers::pi * sum;
+}
+
+// Every kind of section at the ends of the effects' frequency range (10 Hz, and 20 kHz,
+// which the clamp holds below Nyquist at 8 kHz) at every rate a host may run: the level
+// of white noise through it (the energy of its impulse response) against its design at
+// the frequency term it was given. From about 125 kHz up, float coefficients alone put
+// the 10 Hz poles on or outside the unit circle, and a narrow band at a low corner comes
+// out many decibels too loud well before that.
+TEST(BiquadSections, EveryKindHoldsItsDesignLevelFromEightTo384Kilohertz)
+{
+    for (const DesignCase& c : designCases()) {
+        for (double rate : {8000.0, 44100.0, 96000.0, 176400.0, 192000.0, 384000.0}) {
+            for (double hz : {10.0, 20000.0}) {
+                const float fNorm = static_cast<float>(hz / (rate * 0.5));
+                const float K = frequencyTerm(fNorm);
+                // Long enough for the ringing to fall by 90 dB: the poles lie about d*K
+                // (d/K near Nyquist) inside the unit circle.
+                const double k = static_cast<double>(K);
+                const int length = static_cast<int>(21.0 / (c.damping * std::min(k, 1.0 / k))) + 64;
+                auto step = c.make(K, fNorm);
+                double energy = 0.0;
+                for (int n = 0; n < length; ++n) {
+                    const float x = n == 0 ? 1.0f : 0.0f;
+                    const double shaped = step(x) - c.direct * x;
+                    energy += shaped * shaped;
+                }
+                const double want = designNoiseGain(c.design, c.direct, K);
+                EXPECT_NEAR(10.0 * std::log10(energy / want), 0.0, 2.0)
+                    << c.name << " at " << hz << " Hz, " << rate << " Hz";
+            }
+        }
+    }
 }
 
 TEST(BiquadSections, FirstCallComputesCoefficientsBeforeFiltering)

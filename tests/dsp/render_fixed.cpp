@@ -80,6 +80,17 @@ std::vector<Setup> setups()
                      L = a->process(L, K);
                      R = b->processNotch(R, K);
                  }});
+    s.push_back({"low corners across the double-precision threshold",
+                 [hp = make<BiquadHighPass>(), lp = make<BiquadLowPass>(),
+                  bell = make<PeakingBand>()](int n, float& L, float& R) {
+                     const float f = 2e-5f + 4e-4f * ramp(n);
+                     const float K = frequencyTerm(f);
+                     hp->c = K;
+                     hp->damping = 0.1f;
+                     lp->c = 1.0f / K;
+                     L = lp->process(hp->process(L));
+                     R = bell->process(R, 4.0f * f, 1.0f, 1.0f);
+                 }});
     s.push_back({"bells", [l = make<PeakingBand>(), r = make<PeakingBand>()](int n, float& L, float& R) {
                      L = l->process(L, 0.01f + 0.9f * ramp(n), ramp(n), 1.0f - ramp(n));
                      R = r->process(R, 0.3f, 1.0f - ramp(n), ramp(n));

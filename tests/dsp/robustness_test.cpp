@@ -1,6 +1,6 @@
-// Every block under the same three trials: silence after signal decays without denormals,
-// a NaN or infinite input is cleared by sanitize at the block end, and sanitize leaves a
-// healthy block bit for bit as it was.
+// Every block under the same trials: silence after signal decays without denormals, a
+// NaN, infinite or huge input is cleared by sanitize at the block end, and sanitize leaves
+// a healthy block bit for bit as it was.
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/crossover.h"
 #include "effects/dsp/dynamics.h"
@@ -190,6 +190,41 @@ TEST(BlockHealth, SanitizeRecoversFromNonFiniteInput)
                     p.sanitize();
             }
             EXPECT_LT(lastBad, 1024) << c.name << " input " << poison;
+        }
+    }
+}
+
+// A frame no audio reaches (finite, near the float range) as the last before the block
+// end: the clean-up forgets what it left like a NaN, so nothing overflows later, no huge
+// peak holds a gain near 0 for seconds, and no line plays it back. After the ordinary
+// settling of a follower (a compressor rightly reacts to the frame) the block sounds like
+// a run that never saw it.
+TEST(BlockHealth, SanitizeForgetsStateNoAudioReaches)
+{
+    constexpr int kBefore = 2048, kAfter = 12048, kSettled = 10000;
+    const auto x = testsig::noise(kBefore + kAfter, 29, 0.5);
+    for (const BlockCase& c : blocks()) {
+        for (float huge : {3e38f, -1e30f}) {
+            Probe hit = c.make(), clean = c.make();
+            for (int n = 0; n < kBefore; ++n) {
+                hit.step(n == kBefore - 1 ? huge : x[n]);
+                clean.step(n == kBefore - 1 ? 0.0f : x[n]);
+            }
+            hit.sanitize();
+            clean.sanitize();
+            std::vector<float> a, b;
+            for (int n = kBefore; n < kBefore + kAfter; ++n) {
+                a.push_back(hit.step(x[n]));
+                b.push_back(clean.step(x[n]));
+            }
+            if (!testsig::allFinite(a.data(), kAfter)) {
+                ADD_FAILURE() << c.name << " after " << huge << ": not finite";
+                continue;
+            }
+            const int tail = kAfter - kSettled;
+            EXPECT_NEAR(testsig::toDb(testsig::rms(a.data() + kSettled, tail)),
+                        testsig::toDb(testsig::rms(b.data() + kSettled, tail)), 0.5)
+                << c.name << " after " << huge;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/deckbank/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -195,6 +196,28 @@ TEST(DeckbankKills, AGainTurnedToZeroFadesInstead)
         fade[i] = out[0].left[i] - out[1].left[i];
     EXPECT_GT(testsig::peak(fade.data(), 441), 0.2) << "over the next 10 ms the lows still sound";
     EXPECT_LT(testsig::peak(fade.data() + 3500, 500), 1e-4) << "and are gone after 80 ms";
+}
+
+// Both crossovers at the ends of their ranges, with all three bands and with each band
+// alone.
+TEST(DeckbankRates, CrossoversAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    std::vector<RateSweepCase> cases;
+    for (float lo : {0.0f, 1.0f})
+        for (float hi : {0.0f, 1.0f}) {
+            const std::string at = std::string(lo == 0.0f ? ", FreqLo lowest" : ", FreqLo highest") +
+                                   (hi == 0.0f ? ", FreqHi lowest" : ", FreqHi highest");
+            const Settings frequencies{{kFreqLo, lo}, {kFreqHi, hi}};
+            const auto with = [&](Settings kills) {
+                kills.insert(kills.begin(), frequencies.begin(), frequencies.end());
+                return kills;
+            };
+            cases.push_back({"all bands" + at, frequencies});
+            cases.push_back({"low band" + at, with({{kKillMid, 1.0f}, {kKillHi, 1.0f}})});
+            cases.push_back({"mid band" + at, with({{kKillLo, 1.0f}, {kKillHi, 1.0f}})});
+            cases.push_back({"high band" + at, with({{kKillLo, 1.0f}, {kKillMid, 1.0f}})});
+        }
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

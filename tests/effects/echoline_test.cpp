@@ -5,6 +5,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/echoline/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -306,6 +307,13 @@ TEST(EcholineEditor, DisplaysFollowTheLinkAndSyncFlags)
     ASSERT_TRUE(editor->open(&parentWindow));
     EXPECT_EQ(texts(), (Texts{"1/4", "1/1D", "25.0 %", "0.0 %"}));
     editor->close();
+}
+
+// The delayed signal alone, its tone filters at their ends.
+TEST(EcholineRates, ToneFiltersAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = cutsAtTheirEnds({{kMix, 1.0f}}, kCutHP, kCutLP);
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

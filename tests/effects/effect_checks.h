@@ -406,4 +406,41 @@ void expectDelaySweep(P& plugin, double base, double low, double high, double lf
     }
 }
 
+// ---- state no audio reaches ----
+
+// A frame of +-3e38 (finite, but no audio) as the last one a section sees before `pause`
+// sets it aside for a second; `resume` brings it back. From the end of the block that
+// held the frame on, the output must stay finite and at the level of a run without that
+// frame: the block-end clean-up forgets such state as it forgets a NaN, instead of
+// keeping it until a resumed section overflows (to NaN, or to the rail of the hard clip).
+template <class P>
+void expectHugeFrameForgotten(const Settings& running, std::pair<int, float> pause,
+                              std::pair<int, float> resume)
+{
+    // The output while set aside and after coming back.
+    const auto run = [&](bool huge) {
+        auto plugin = makePlugin<P>(44100.0f, running);
+        Stereo in = quietInput(4096);
+        if (huge) {
+            in.left.back() = 3e38f;
+            in.right.back() = -3e38f;
+        }
+        render(*plugin, in, {512});
+        plugin->setParameter(pause.first, pause.second);
+        const Stereo paused = render(*plugin, quietInput(44100), {512});
+        plugin->setParameter(resume.first, resume.second);
+        return std::array<Stereo, 2>{paused, render(*plugin, quietInput(4096), {512})};
+    };
+    const auto clean = run(false), out = run(true);
+    for (std::size_t part = 0; part < 2; ++part) {
+        for (const auto& [o, c] : {std::pair{&out[part].left, &clean[part].left},
+                                   std::pair{&out[part].right, &clean[part].right}}) {
+            ASSERT_TRUE(testsig::allFinite(o->data(), static_cast<int>(o->size())));
+            EXPECT_NEAR(testsig::toDb(testsig::rms(o->data(), 4096)),
+                        testsig::toDb(testsig::rms(c->data(), 4096)), 0.5)
+                << (part == 0 ? "while set aside" : "after coming back");
+        }
+    }
+}
+
 } // namespace fxrig

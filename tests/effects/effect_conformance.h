@@ -83,10 +83,16 @@ protected:
     static constexpr bool kMetered = std::is_base_of_v<fx::MeteredPlugin, Plugin>;
     static constexpr float kRate = 44100.0f;
 
-    static std::unique_ptr<Plugin> make(const Settings& settings = {})
+    // Every instance a test makes starts like the first one on its thread.
+    static void restartSharedState()
     {
         if constexpr (requires { Case::restartThreadState(); })
             Case::restartThreadState();
+    }
+
+    static std::unique_ptr<Plugin> make(const Settings& settings = {})
+    {
+        restartSharedState();
         return makePlugin<Plugin>(kRate, settings);
     }
 
@@ -241,6 +247,31 @@ TYPED_TEST_P(EffectConformance, RecoversAfterNonFiniteInput)
         EXPECT_NEAR(testsig::toDb(testsig::rms(out.right.data() + tail, frames)),
                     testsig::toDb(testsig::rms(expected.right.data() + tail, frames)), 0.5)
             << bad;
+    }
+}
+
+// A host's rate of 0, below 0, NaN or infinity is ignored: the effect keeps its last
+// usable rate (44.1 kHz from construction), reports it, and sounds exactly as it does there.
+TYPED_TEST_P(EffectConformance, RatesNoAudioRunsAtAreIgnored)
+{
+    using Plugin = typename TestFixture::Plugin;
+    const Stereo in = busyInput(6000);
+    auto reference = TestFixture::make(TypeParam::heavy());
+    const Stereo expected = render(*reference, in, {512});
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        isolateSettings();
+        TestFixture::restartSharedState();
+        auto plugin = std::make_unique<Plugin>(&quietHost);
+        AEffect* e = plugin->getAeffect();
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, bad);
+        EXPECT_EQ(plugin->getSampleRate(), TestFixture::kRate) << bad;
+        for (const auto& [index, value] : TypeParam::heavy())
+            plugin->setParameter(index, value);
+        plugin->resume();
+        const Stereo out = render(*plugin, in, {512});
+        EXPECT_EQ(firstDifference(out.left, expected.left), -1) << bad;
+        EXPECT_EQ(firstDifference(out.right, expected.right), -1) << bad;
     }
 }
 
@@ -465,9 +496,10 @@ REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSample
                             TheHostIsAskedForItsTimeAtMostOncePerProcessCall,
                             PresetsRoundTripThroughFilesAndOtherExtensionsAreRefused,
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,
-                            MetersPublishAtBlockEndsAndAFetchResetsThem, MetersShowResetValuesWhileBypassed,
-                            BypassGlidesOverFortyMillisecondsBothWays, DisplayTextsFitTheirBound,
-                            NoTextOfAValueInTheRangeIsCut, TextsOfValuesOutsideTheRangeSayWhatTheLawUses,
+                            RatesNoAudioRunsAtAreIgnored, MetersPublishAtBlockEndsAndAFetchResetsThem,
+                            MetersShowResetValuesWhileBypassed, BypassGlidesOverFortyMillisecondsBothWays,
+                            DisplayTextsFitTheirBound, NoTextOfAValueInTheRangeIsCut,
+                            TextsOfValuesOutsideTheRangeSayWhatTheLawUses,
                             EditorOpensAtScalesOneAndOneAndAHalfWithEveryControlInside);
 
 } // namespace fxrig

@@ -6,6 +6,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/hallway/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -317,6 +318,15 @@ TEST(HallwayEffect, InputFiltersShapeWhatEntersAsTheirClosedForms)
         return std::sqrt(1.0 + b * b * b * b) / std::sqrt(1.0 + a * a * a * a);
     }();
     EXPECT_NEAR(level(4410.0, {{kHighCut, 0.0f}}) / level(4410.0, {{kHighCut, 1.0f}}), lp, 2e-3 * lp);
+}
+
+// The reverberation alone, its input filters at their ends.
+TEST(HallwayRates, InputFiltersAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = cutsAtTheirEnds({{kMix, 1.0f}}, kLowCut, kHighCut);
+    // The core runs at its own 44.1 kHz whatever the host's rate, so a host at 8 kHz
+    // hears a room more than five times larger: from 44.1 kHz up the level is held.
+    expectLevelsHoldAcrossRates<Plugin>(cases, 44100.0f, 44100.0f);
 }
 
 } // namespace

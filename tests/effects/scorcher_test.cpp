@@ -2,6 +2,7 @@
 // gain (zero stuffing, drive and the clipper's slope), odd harmonics when driven,
 // exact silence, level, the framework's clip at its end, and its editor.
 #include "effect_conformance.h"
+#include "rate_sweep.h"
 
 #include "effects/scorcher/plugin.h"
 #include "signals.h"
@@ -128,6 +129,16 @@ TEST(ScorcherEditor, ControlsWhereTheLayoutPutsThem)
     EXPECT_EQ(editor.display(kDrive)->getViewSize(), vstgui::CRect(16, 96, 96, 120));
     EXPECT_EQ(editor.display(kLevel)->getViewSize(), vstgui::CRect(104, 96, 184, 120));
     editor.close();
+}
+
+// The oversampling filters sit at 17 kHz of eight times the rate: drive at both ends.
+TEST(ScorcherRates, OversamplingFiltersHoldTheLevelFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {{"least drive", {{kDrive, 0.0f}}},
+                                              {"most drive", {{kDrive, 1.0f}}}};
+    // At 8 kHz the fixed 17 kHz corner lies beyond the host's Nyquist frequency, so the
+    // stuffed images fold back into the output by design: from 44.1 kHz up the level is held.
+    expectLevelsHoldAcrossRates<Plugin>(cases, 44100.0f, 44100.0f);
 }
 
 } // namespace

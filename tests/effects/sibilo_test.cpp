@@ -3,6 +3,7 @@
 // static curve of the mid-band compressor, the untouched outer bands, and its editor.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "rate_sweep.h"
 
 #include "effects/sibilo/plugin.h"
 #include "signals.h"
@@ -191,6 +192,17 @@ TEST(SibiloEditor, ControlsWhereTheLayoutPutsThemAndTheInputLampLights)
     EXPECT_EQ(inLeft[0]->getValue(), 1.0f) << "the lamp";
     EXPECT_EQ(editor.meterControls(kMeterInRight)[0]->getValue(), 0.0f);
     editor.close();
+}
+
+TEST(SibiloRates, CrossoversAtTheirEndsHoldTheLevelFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {
+        {"both low", {{kFreqLo, 0.0f}, {kFreqHi, 0.0f}}},
+        {"low and high", {{kFreqLo, 0.0f}, {kFreqHi, 1.0f}}},
+        {"high and low", {{kFreqLo, 1.0f}, {kFreqHi, 0.0f}}},
+        {"both high", {{kFreqLo, 1.0f}, {kFreqHi, 1.0f}}},
+    };
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "effect_conformance.h"
+#include "rate_sweep.h"
 
 #include <cmath>
 #include <numbers>
@@ -164,8 +165,17 @@ TYPED_TEST_P(SidechainFrontEnd, ListenPassesTheHardClip)
     EXPECT_EQ(testsig::peak(out.left.data(), out.frames()), 1.41254f);
 }
 
+// What Listen plays with the low cut at both ends.
+TYPED_TEST_P(SidechainFrontEnd, LowCutAtItsEndsHoldsTheLevelFromEightTo384Kilohertz)
+{
+    using namespace sidechain;
+    const std::vector<RateSweepCase> cases = {{"10 Hz", {{kListen, 1.0f}, {kLowCut, 0.0f}}},
+                                              {"2000 Hz", {{kListen, 1.0f}, {kLowCut, 1.0f}}}};
+    expectLevelsHoldAcrossRates<typename TypeParam::Plugin>(cases);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(SidechainFrontEnd, ListenPlaysTheTrimmedHighPassedDetectorAlsoWhileBypassed,
                             LowCutIsAButterworthHighPassOfTheDetector, ExternalPicksTheDetectorsInputs,
-                            ListenPassesTheHardClip);
+                            ListenPassesTheHardClip, LowCutAtItsEndsHoldsTheLevelFromEightTo384Kilohertz);
 
 } // namespace fxrig

@@ -4,6 +4,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/sieve/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -173,6 +174,37 @@ TEST(SieveRobustness, CutoffPastHalfTheRateStaysStable)
         ASSERT_TRUE(testsig::allFinite(out.left.data(), out.frames())) << mode;
         EXPECT_LT(testsig::peak(out.left.data() + 8000, 8000), 1.0) << mode;
     }
+}
+
+TEST(SieveRates, EveryModeAndSlopeHoldsItsLevelFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {
+        {"low-pass 12 dB 10 Hz", {{kMode, 0.0f}, {kSlope, 0.0f}, {kCut, 0.0f}}},
+        {"low-pass 48 dB 10 Hz", {{kMode, 0.0f}, {kSlope, 1.0f}, {kCut, 0.0f}}},
+        {"low-pass 12 dB 20 kHz", {{kMode, 0.0f}, {kSlope, 0.0f}, {kCut, 1.0f}}},
+        {"low-pass 48 dB 20 kHz", {{kMode, 0.0f}, {kSlope, 1.0f}, {kCut, 1.0f}}},
+        {"high-pass 12 dB 10 Hz", {{kMode, 0.3f}, {kSlope, 0.0f}, {kCut, 0.0f}}},
+        {"high-pass 48 dB 10 Hz", {{kMode, 0.3f}, {kSlope, 1.0f}, {kCut, 0.0f}}},
+        {"high-pass 12 dB 20 kHz", {{kMode, 0.3f}, {kSlope, 0.0f}, {kCut, 1.0f}}},
+        {"high-pass 48 dB 20 kHz", {{kMode, 0.3f}, {kSlope, 1.0f}, {kCut, 1.0f}}},
+        {"band-pass 12 dB 10 Hz", {{kMode, 0.6f}, {kSlope, 0.0f}, {kCut, 0.0f}}},
+        {"band-pass 48 dB 10 Hz", {{kMode, 0.6f}, {kSlope, 1.0f}, {kCut, 0.0f}}},
+        {"band-pass 12 dB 20 kHz", {{kMode, 0.6f}, {kSlope, 0.0f}, {kCut, 1.0f}}},
+        {"band-pass 48 dB 20 kHz", {{kMode, 0.6f}, {kSlope, 1.0f}, {kCut, 1.0f}}},
+        {"band-stop 12 dB 10 Hz", {{kMode, 0.9f}, {kSlope, 0.0f}, {kCut, 0.0f}}},
+        {"band-stop 48 dB 10 Hz", {{kMode, 0.9f}, {kSlope, 1.0f}, {kCut, 0.0f}}},
+        {"band-stop 12 dB 20 kHz", {{kMode, 0.9f}, {kSlope, 0.0f}, {kCut, 1.0f}}},
+        {"band-stop 48 dB 20 kHz", {{kMode, 0.9f}, {kSlope, 1.0f}, {kCut, 1.0f}}},
+    };
+    expectLevelsHoldAcrossRates<Plugin>(cases);
+}
+
+// A frame no audio reaches, kept by the sections that a lower slope sets aside, is gone
+// when the slope comes back.
+TEST(SieveRobustness, AHugeFrameInPausedSectionsIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kMode, 0.6f}, {kSlope, 1.0f}, {kCut, 0.3f}}, {kSlope, 0.0f},
+                                     {kSlope, 1.0f});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/slapback/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -158,6 +159,13 @@ TEST(SlapbackEditor, TimeDisplayFollowsTheSyncSwitch)
     editor->idle();
     EXPECT_EQ(base->display(kTime)->getText(), "1/4");
     editor->close();
+}
+
+// The echoes alone, their tone filters at their ends.
+TEST(SlapbackRates, ToneFiltersAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = cutsAtTheirEnds({{kMix, 1.0f}}, kCutHP, kCutLP);
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the first strip's shared stages, and its editor.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "stripline_fixture.h"
 
 #include "effects/stripline/plugin.h"
 #include "effects/stripline2/plugin.h"
@@ -222,6 +223,17 @@ TEST_F(Stripline2Editor, LeftPeakLightsOnlyTheInputLeftLampAndTheCompressorMeter
     EXPECT_EQ(meterValues(*editor, kMeterInRight)[0], 0.0f);
     EXPECT_EQ(meterValues(*editor, kMeterOutLeft)[0], 1.0f);
     EXPECT_EQ(meterValues(*editor, kMeterComp), std::vector<float>{1.0f}) << "CompOn is off";
+}
+
+TEST(Stripline2Rates, FiltersAndBandsAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    expectLevelsHoldAcrossRates<Plugin>(striptests::filterRateCases(kHfQ));
+}
+
+TEST(Stripline2Robustness, AHugeFrameInAPausedBandIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kEqOn, 1.0f}, {kLfGain, 0.1f}, {kLfFreq, 0.0f}}, {kEqOn, 0.0f},
+                                     {kEqOn, 1.0f});
 }
 
 } // namespace

@@ -279,5 +279,18 @@ TEST(StriplineRobustness, SilenceAfterNoiseEndsInExactZeros)
     }
 }
 
+TEST(StriplineRates, FiltersAndBandsAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    expectLevelsHoldAcrossRates<Plugin>(filterRateCases(kHfQ));
+}
+
+// A frame no audio reaches, kept by a band while the equaliser is off, is gone when the
+// equaliser comes back on.
+TEST(StriplineRobustness, AHugeFrameInAPausedBandIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kEqOn, 1.0f}, {kLmfGain, 0.9f}, {kLmfQ, 1.0f}}, {kEqOn, 0.0f},
+                                     {kEqOn, 1.0f});
+}
+
 } // namespace
 } // namespace striptests

@@ -3,6 +3,7 @@
 // transport restart and the editor's layout.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "rate_sweep.h"
 #include "tempo_host.h"
 
 #include "effects/sweepstage/plugin.h"
@@ -195,6 +196,16 @@ TEST(SweepstageEditor, ControlsDisplaysAndTheSyncedRateText)
                                    {kRange, 200, 32, 64}, {kStages, 288, 32, 64}, {kFeedback, 376, 32, 64},
                                    {kDepth, 464, 32, 64}};
     expectSyncedRatePanel<Plugin>(kParams, places, kRate, kSync, 0.5f, "2.51 Hz", "1/2T");
+}
+
+// The all-pass stages swept up to either end of the range, with the most feedback.
+TEST(SweepstageRates, RangeAtItsEndsHoldsTheLevelFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {
+        {"200 Hz", {{kRange, 0.0f}, {kFeedback, 1.0f}, {kStages, 1.0f}}},
+        {"2000 Hz", {{kRange, 1.0f}, {kFeedback, 1.0f}, {kStages, 1.0f}}},
+    };
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

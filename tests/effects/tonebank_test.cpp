@@ -4,6 +4,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/tonebank/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -253,6 +254,29 @@ TEST(TonebankRobustness, TopBandStaysStableWhenItsRangePassesHalfTheRate)
         ASSERT_TRUE(testsig::allFinite(out.left.data(), out.frames()));
         EXPECT_LT(testsig::peak(out.left.data() + 16000, 16000), 1.4) << "hard clip not reached: " << peak;
     }
+}
+
+TEST(TonebankRates, EveryBandAtItsEndsHoldsItsLevelFromEightTo384Kilohertz)
+{
+    std::vector<RateSweepCase> cases;
+    const auto band = [&](const char* name, const Settings& on, int freq, int q, int gain) {
+        for (RateSweepCase& c : bandAtItsEnds(name, on, freq, q, gain))
+            cases.push_back(std::move(c));
+    };
+    band("LF shelf", {{kLfPeakOn, 0.0f}}, kLfFreq, kLfQ, kLfGain);
+    band("LF bell", {{kLfPeakOn, 1.0f}}, kLfFreq, kLfQ, kLfGain);
+    band("LMF bell", {}, kLmfFreq, kLmfQ, kLmfGain);
+    band("HMF bell", {}, kHmfFreq, kHmfQ, kHmfGain);
+    band("HF shelf", {{kHfPeakOn, 0.0f}}, kHfFreq, kHfQ, kHfGain);
+    band("HF bell", {{kHfPeakOn, 1.0f}}, kHfFreq, kHfQ, kHfGain);
+    expectLevelsHoldAcrossRates<Plugin>(cases);
+}
+
+// A frame no audio reaches, kept by the shelf while the bell takes its place, is gone
+// when the shelf comes back.
+TEST(TonebankRobustness, AHugeFrameInAPausedBandIsForgotten)
+{
+    expectHugeFrameForgotten<Plugin>({{kLfGain, 1.0f}, {kLfQ, 1.0f}}, {kLfPeakOn, 1.0f}, {kLfPeakOn, 0.0f});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "effects/twinsieve/plugin.h"
+#include "rate_sweep.h"
 
 #include "signals.h"
 
@@ -110,6 +111,20 @@ TEST(TwinsieveRobustness, CutoffsPastHalfTheRateStayStable)
         ASSERT_TRUE(testsig::allFinite(out.left.data(), out.frames())) << res;
         EXPECT_LT(testsig::peak(out.left.data() + 8000, 8000), 1.0) << res;
     }
+}
+
+TEST(TwinsieveRates, EachFilterAtItsEndsHoldsItsLevelFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {
+        {"high-pass 10 Hz", {{kHpfCut, 0.0f}, {kHpfRes, 0.0f}}},
+        {"resonant high-pass 10 Hz", {{kHpfCut, 0.0f}, {kHpfRes, 1.0f}}},
+        {"high-pass 20 kHz", {{kHpfCut, 1.0f}, {kHpfRes, 0.0f}}},
+        {"resonant high-pass 20 kHz", {{kHpfCut, 1.0f}, {kHpfRes, 1.0f}}},
+        {"low-pass 10 Hz", {{kLpfCut, 0.0f}, {kLpfRes, 0.0f}}},
+        {"resonant low-pass 10 Hz", {{kLpfCut, 0.0f}, {kLpfRes, 1.0f}}},
+        {"resonant low-pass 20 kHz", {{kLpfCut, 1.0f}, {kLpfRes, 1.0f}}},
+    };
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

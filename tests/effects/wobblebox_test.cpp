@@ -3,6 +3,7 @@
 // depth, tempo sync, the transport restart, low sample rates and the editor's layout.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "rate_sweep.h"
 #include "tempo_host.h"
 
 #include "effects/dsp/lfo.h"
@@ -189,6 +190,18 @@ TEST(WobbleboxEditor, ControlsDisplaysAndTheSyncedRateText)
     EXPECT_EQ(editor->display(kRate)->getText(), "20.000 Hz");
     editor->control(kSync)->setValue(1.0f);
     EXPECT_EQ(editor->display(kRate)->getText(), "1/32T");
+}
+
+// Full resonance at 20 kHz is left out: the ladder then oscillates by design at rates
+// where 20 kHz lies well below Nyquist and not at the others, so it has no level to hold.
+TEST(WobbleboxRates, CutAndResonanceAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
+{
+    const std::vector<RateSweepCase> cases = {
+        {"20 Hz", {{kCut, 0.0f}, {kRes, 0.0f}}},
+        {"20 Hz resonant", {{kCut, 0.0f}, {kRes, 1.0f}}},
+        {"20 kHz", {{kCut, 1.0f}, {kRes, 0.0f}}},
+    };
+    expectLevelsHoldAcrossRates<Plugin>(cases);
 }
 
 } // namespace

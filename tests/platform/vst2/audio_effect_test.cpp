@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -316,6 +317,8 @@ TEST(AudioEffect, RecordAndDefaultsBeforeTheHostSetsAnything)
 
     dispatch(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     EXPECT_EQ(effect->getSampleRate(), 48000.0f);
+    dispatch(e, effSetSampleRate, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(effect->getSampleRate(), 48000.0f) << "a rate of 0 keeps the last one";
     dispatch(e, effClose);
 }
 
@@ -446,9 +449,15 @@ TEST(AudioEffect, DispatcherForwardsEachRequestToItsOperation)
         {"program name", effSetProgramName, 0, 0, "Lead", 0, 0, "setProgramName Lead"},
         {"program name without text", effSetProgramName, 0, 0, nullptr, 0, 0, ""},
         {"sample rate", effSetSampleRate, 0, 0, nullptr, 96000.0f, 0, "setSampleRate 96000"},
+        {"sample rate 0", effSetSampleRate, 0, 0, nullptr, 0.0f, 0, ""},
+        {"negative sample rate", effSetSampleRate, 0, 0, nullptr, -44100.0f, 0, ""},
+        {"NaN sample rate", effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN(), 0, ""},
+        {"infinite sample rate", effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::infinity(), 0,
+         ""},
         {"block size", effSetBlockSize, 0, 512, nullptr, 0, 0, "setBlockSize 512"},
         {"both at once", effSetBlockSizeAndSampleRate, 0, 64, nullptr, 22050.0f, 1,
          "setBlockSize 64; setSampleRate 22050"},
+        {"both at once, rate 0", effSetBlockSizeAndSampleRate, 0, 64, nullptr, 0.0f, 1, "setBlockSize 64"},
         {"parameter name", effGetParamName, 2, 0, "", 0, 0, "getParameterName 2"},
         {"parameter name without buffer", effGetParamName, 2, 0, nullptr, 0, 0, ""},
         {"text to parameter", effString2Parameter, 1, 0, "-6 dB", 0, 1, "string2parameter 1 -6 dB"},

@@ -163,7 +163,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     }
 
     const float g = smoothers.process(kSmoothTrim, trimGain(lawValue(kTrim), [](float v) {
-                                          return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+                                          return fpm::exp2((v - 0.5f) * 2.0f * 3.321928f);
                                       }));
     L *= g;
     R *= g;

@@ -132,27 +132,32 @@ inline bool log2Checked(float x, double& l, float& special)
 
 // ---------------------------------------------------------------- sin, cos
 
-// Beyond this the double functions' exact reduction takes over (and inf and NaN).
-constexpr u32 kTrigLimitBits = 0x48000000u; // 2^17
+// The fast range of sin, cos and tan: 0 < |x| < 2^17. Zeros (whose sign the fast path
+// would lose), inf, NaN and larger arguments take the double functions' exact way.
+inline bool inTrigFastRange(float x)
+{
+    return (bitsOf(x) & ~kSignF) - 1u < 0x48000000u - 1u;
+}
 
-// sin(x), or cos(x), for |x| < 2^17: x = (j + h)*pi + r with |r| <= pi/2, h = 0 for sin
-// and 1/2 for cos, and the result is (-1)^j sin(r), negated for cos. One polynomial and a
-// sign looked up by j: audio arguments sweep through the half periods, where a branch
-// would be mispredicted at every turn. 2(j + h) times the head of pi is exact, and so is
-// x minus that product.
+// sin(x), or cos(x), for x in the fast range: x = (j + h)*pi + r with |r| <= pi/2, h = 0
+// for sin and 1/2 for cos, and the result is (-1)^j sin(r), negated for cos. One
+// polynomial and a sign looked up by j: audio arguments sweep through the half periods,
+// where a branch would be mispredicted at every turn. 2(j + h) times the head of pi is
+// exact, and so is x minus that product. The sign goes onto r beside r^2, and the
+// polynomial is split three ways, to keep the chain of dependent steps short.
 template <bool isCos> inline double sinOfHalfPeriod(float x)
 {
     const double t = isCos ? (x * kInvPi - 0.5) + kShift : x * kInvPi + kShift;
     const double jh = isCos ? (t - kShift) + 0.5 : t - kShift;
+    static constexpr double sign[2] = {1.0, -1.0};
     const double r = (x - jh * kPiHi) - jh * kPiLo;
+    const double sr = r * sign[(bitsOf(t) + (isCos ? 1 : 0)) & 1];
     const double r2 = r * r;
     const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
     const double* c = kSinPoly;
-    const double p = (c[0] + r2 * c[1]) + r4 * ((c[2] + r2 * c[3]) + r4 * (c[4] + r2 * c[5]));
-    // r*(1 + ...) rather than r + ...: a zero r keeps its sign.
-    const double s = r * (1.0 + r2 * p);
-    static constexpr double sign[2] = {1.0, -1.0};
-    return s * sign[(bitsOf(t) + (isCos ? 1 : 0)) & 1];
+    const double p = ((c[0] + r2 * c[1]) + r4 * (c[2] + r2 * c[3])) + r8 * (c[4] + r2 * c[5]);
+    return sr + (sr * r2) * p;
 }
 
 } // namespace
@@ -261,21 +266,21 @@ float pow(float x, float y)
 
 float sin(float x)
 {
-    if ((bitsOf(x) & ~kSignF) >= kTrigLimitBits)
+    if (!inTrigFastRange(x))
         return static_cast<float>(fpm::sin(static_cast<double>(x)));
     return static_cast<float>(sinOfHalfPeriod<false>(x));
 }
 
 float cos(float x)
 {
-    if ((bitsOf(x) & ~kSignF) >= kTrigLimitBits)
+    if (!inTrigFastRange(x))
         return static_cast<float>(fpm::cos(static_cast<double>(x)));
     return static_cast<float>(sinOfHalfPeriod<true>(x));
 }
 
 float tan(float x)
 {
-    if ((bitsOf(x) & ~kSignF) >= kTrigLimitBits)
+    if (!inTrigFastRange(x))
         return static_cast<float>(fpm::tan(static_cast<double>(x)));
     // Each with its own reduction, so both keep their relative accuracy near their zeros.
     return static_cast<float>(sinOfHalfPeriod<false>(x) / sinOfHalfPeriod<true>(x));

@@ -44,8 +44,8 @@ inline float absOf(float x)
 
 // ---------------------------------------------------------------- 2^z
 
-// 2^z = scale * (1 + p) for |z| < 2^40: scale = 2^(k/128) is exact, p = 2^d - 1 with
-// |d| <= 1/256. z - k/128 is exact, so the reduction loses nothing.
+// 2^z = scale * (1 + p) for |z| < 2^40: scale = 2^(k/128) is exact, p = 2^(u/128) - 1
+// with u = 128z - k, |u| <= 1/2. u is exact, so the reduction loses nothing.
 struct Exp2Parts {
     double scale, p;
 };
@@ -53,15 +53,15 @@ struct Exp2Parts {
 inline Exp2Parts exp2Parts(double z)
 {
     constexpr int n = 1 << kExp2Bits;
-    const double t = z * n + kShift;
+    const double zn = z * n;
+    const double t = zn + kShift;
     const u64 ki = bitsOf(t);
-    const double kd = t - kShift;
-    const double d = z - kd * (1.0 / n);
+    const double u = zn - (t - kShift);
     // ki << 45 moves k/128 into the exponent field; the bits of kShift fall off the top.
     const double scale = std::bit_cast<double>(kExp2Table[ki & (n - 1)] + (ki << (52 - kExp2Bits)));
-    const double d2 = d * d;
+    const double u2 = u * u;
     const double* c = kExp2Poly;
-    const double p = d * ((c[0] + d * c[1]) + d2 * (c[2] + d * c[3]));
+    const double p = u * ((c[0] + u * c[1]) + u2 * (c[2] + u * c[3]));
     return {scale, p};
 }
 
@@ -99,7 +99,9 @@ inline double log2OfNormal(float x)
     const double r2 = r * r;
     const double* c = kLog2Poly;
     const double q = (c[0] + r * c[1]) + r2 * ((c[2] + r * c[3]) + r2 * c[4]);
-    return static_cast<double>(k) + (e.log2c + r * q);
+    // k + log2(c) beside the polynomial, off the chain of dependent steps. For k = 0 it
+    // is exact; otherwise |log2(x)| > 0.48 and its rounding is harmless.
+    return (static_cast<double>(k) + e.log2c) + r * q;
 }
 
 // log2(x) for a finite float x > 0.

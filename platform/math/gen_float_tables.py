@@ -79,7 +79,13 @@ for j in range(1 << EXP_BITS):
     emit(f"    0x{t:016x}u,")
 emit("};")
 half = mp.mpf(1) / (2 << EXP_BITS)
-emit_poly("kExp2Poly", "(2^d - 1)/d on |d| <= 1/256", lambda d: mp.expm1(d * ln2) / d if d else ln2, -half, half, 4)
+# Fitted in d, then scaled to u = 128*d (exact: powers of two), so the reduction needs
+# no division by 128.
+coeffs, worst = chebyshev_fit(lambda d: mp.expm1(d * ln2) / d if d else ln2, -half, half, 4)
+emit(f"// (2^(u/128) - 1)/u on |u| <= 1/2; relative error 2^{mp.nstr(mp.log(worst, 2), 4)}.")
+scaled = [c / (1 << EXP_BITS) ** (i + 1) for i, c in enumerate(coeffs)]
+emit("inline constexpr double kExp2Poly[4] = {" + ", ".join(hexf(c) for c in scaled) + "};")
+print(f"kExp2Poly: relative error 2^{mp.nstr(mp.log(worst, 2), 4)}", file=sys.stderr)
 emit(f"inline constexpr double kLog2e = {hexf(rnd(1 / ln2))};")
 emit("")
 

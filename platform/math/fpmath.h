@@ -28,8 +28,9 @@ double atan2(double y, double x);
 double asin(double x);
 double acos(double x);
 
-// Single precision: their own kernels (fpmath_float.cpp), correctly rounded but for
-// arguments whose true value lies within about 2^-20 ulp of a half-way point.
+// Single precision: their own kernels (fpmath_float.cpp), evaluated in double to within
+// 2^-36 of the result and rounded once: within 0.501 ulp, nearly always the correctly
+// rounded float, with the same special values.
 float exp(float x);
 float exp2(float x);
 float log(float x);

@@ -112,24 +112,20 @@ inline double log2Of(float x)
     return log2OfNormal(x);
 }
 
-// log2(x) into l for the finite positive floats (true); otherwise false and the C99
-// result of the logarithms into special.
-inline bool log2Checked(float x, double& l, float& special)
+// log2(x)*scale rounded to float for the finite positive floats (the logarithms to any
+// base), and the C99 results elsewhere.
+inline float log2Times(float x, double scale)
 {
     const u32 ix = bitsOf(x);
-    if (ix - 1u < 0x7f7fffffu) { // positive and finite
-        l = log2Of(x);
-        return true;
-    }
+    if (ix - 1u < 0x7f7fffffu) // positive and finite
+        return static_cast<float>(log2Of(x) * scale);
     if ((ix & ~kSignF) == 0)
-        special = -kInfF;
-    else if ((ix & ~kSignF) > kInfBits)
-        special = x + x;
-    else if ((ix & kSignF) != 0)
-        special = kNaNF;
-    else
-        special = x; // +inf
-    return false;
+        return -kInfF;
+    if ((ix & ~kSignF) > kInfBits)
+        return x + x;
+    if ((ix & kSignF) != 0)
+        return kNaNF;
+    return x; // +inf
 }
 
 // ---------------------------------------------------------------- sin, cos
@@ -179,29 +175,17 @@ float exp2(float x)
 
 float log(float x)
 {
-    double l;
-    float special;
-    if (!log2Checked(x, l, special))
-        return special;
-    return static_cast<float>(l * kLn2);
+    return log2Times(x, kLn2);
 }
 
 float log2(float x)
 {
-    double l;
-    float special;
-    if (!log2Checked(x, l, special))
-        return special;
-    return static_cast<float>(l);
+    return log2Times(x, 1.0);
 }
 
 float log10(float x)
 {
-    double l;
-    float special;
-    if (!log2Checked(x, l, special))
-        return special;
-    return static_cast<float>(l * kLog10Of2);
+    return log2Times(x, kLog10Of2);
 }
 
 namespace {

@@ -24,8 +24,15 @@ std::uint64_t bitsOf(double x)
     return u;
 }
 
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
 // Same value and, for zeros, the same sign; any NaN matches any NaN.
-::testing::AssertionResult sameValue(double got, double want)
+template <typename T>::testing::AssertionResult sameValue(T got, T want)
 {
     if ((got != got && want != want) || bitsOf(got) == bitsOf(want))
         return ::testing::AssertionSuccess();
@@ -33,10 +40,12 @@ std::uint64_t bitsOf(double x)
            << "got " << got << " (" << std::hexfloat << got << "), want " << want;
 }
 
-struct Special {
+template <typename T> struct SpecialOf {
     const char* expr;
-    double got, want;
+    T got, want;
 };
+using Special = SpecialOf<double>;
+using SpecialF = SpecialOf<float>;
 
 TEST(FpMath, SpecialValues)
 {
@@ -246,26 +255,6 @@ constexpr float kInfF = std::numeric_limits<float>::infinity();
 constexpr float kNaNF = std::numeric_limits<float>::quiet_NaN();
 constexpr float kDenormMinF = 0x1p-149f;
 constexpr float kMaxF = 0x1.fffffep127f;
-
-std::uint32_t bitsOf(float x)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-::testing::AssertionResult sameValue(float got, float want)
-{
-    if ((got != got && want != want) || bitsOf(got) == bitsOf(want))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << got << " (" << std::hexfloat << got << "), want " << want;
-}
-
-struct SpecialF {
-    const char* expr;
-    float got, want;
-};
 
 // The C99 special values of the float functions, their overflow and underflow edges,
 // and the edges of the kernels' fast ranges. Expected values: mpmath, correctly rounded.

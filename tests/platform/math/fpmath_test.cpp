@@ -225,28 +225,36 @@ TEST(FpMath, SymmetryIsExact)
     }
 }
 
-// Results that are exactly representable come out exactly.
-TEST(FpMath, ExactCases)
+// Results that are exactly representable come out exactly, in either precision: powers
+// of two, of ten up to the largest exact one, and small integer powers.
+template <typename T> void expectExactCases()
 {
-    for (int k = -1074; k <= 1023; ++k) {
-        const double p = std::ldexp(1.0, k);
-        ASSERT_EQ(fpm::exp2(static_cast<double>(k)), p) << k;
-        ASSERT_EQ(fpm::log2(p), static_cast<double>(k)) << k;
-        ASSERT_EQ(fpm::pow(2.0, static_cast<double>(k)), p) << k;
+    constexpr int digits = std::numeric_limits<T>::digits;
+    for (int k = std::numeric_limits<T>::min_exponent - digits; k < std::numeric_limits<T>::max_exponent;
+         ++k) {
+        const T p = std::ldexp(T(1), k);
+        ASSERT_EQ(fpm::exp2(static_cast<T>(k)), p) << k;
+        ASSERT_EQ(fpm::log2(p), static_cast<T>(k)) << k;
+        ASSERT_EQ(fpm::pow(T(2), static_cast<T>(k)), p) << k;
     }
-    double ten = 1.0;
-    for (int k = 0; k <= 22; ++k, ten *= 10.0) {
-        ASSERT_EQ(fpm::log10(ten), static_cast<double>(k)) << k;
-        ASSERT_EQ(fpm::pow(10.0, static_cast<double>(k)), ten) << k;
+    T ten = 1;
+    for (int k = 0; k <= (digits == 53 ? 22 : 10); ++k, ten *= 10) {
+        ASSERT_EQ(fpm::log10(ten), static_cast<T>(k)) << k;
+        ASSERT_EQ(fpm::pow(T(10), static_cast<T>(k)), ten) << k;
     }
     for (int b = 2; b <= 20; ++b) {
-        double power = 1.0;
-        for (int n = 1; power * b <= 0x1p53; ++n) {
+        T power = 1;
+        for (int n = 1; power * b <= std::ldexp(T(1), digits); ++n) {
             power *= b;
-            ASSERT_EQ(fpm::pow(static_cast<double>(b), static_cast<double>(n)), power) << b << "^" << n;
-            ASSERT_EQ(fpm::pow(static_cast<double>(-b), static_cast<double>(n)), n % 2 ? -power : power);
+            ASSERT_EQ(fpm::pow(static_cast<T>(b), static_cast<T>(n)), power) << b << "^" << n;
+            ASSERT_EQ(fpm::pow(static_cast<T>(-b), static_cast<T>(n)), n % 2 ? -power : power);
         }
     }
+}
+
+TEST(FpMath, ExactCases)
+{
+    expectExactCases<double>();
 }
 
 // ------------------------------------------------------------ single precision
@@ -396,29 +404,10 @@ TEST(FpMath, FloatSymmetryIsExact)
     }
 }
 
-// Results that are exactly representable come out exactly; pow with base 2 is exp2 to
-// the bit, so the gain laws may use either.
+// Exact results, and pow with base 2 is exp2 to the bit, so the gain laws may use either.
 TEST(FpMath, FloatExactCases)
 {
-    for (int k = -149; k <= 127; ++k) {
-        const float p = std::ldexp(1.0f, k);
-        ASSERT_EQ(fpm::exp2(static_cast<float>(k)), p) << k;
-        ASSERT_EQ(fpm::log2(p), static_cast<float>(k)) << k;
-        ASSERT_EQ(fpm::pow(2.0f, static_cast<float>(k)), p) << k;
-    }
-    float ten = 1.0f;
-    for (int k = 0; k <= 10; ++k, ten *= 10.0f) {
-        ASSERT_EQ(fpm::log10(ten), static_cast<float>(k)) << k;
-        ASSERT_EQ(fpm::pow(10.0f, static_cast<float>(k)), ten) << k;
-    }
-    for (int b = 2; b <= 20; ++b) {
-        float power = 1.0f;
-        for (int n = 1; power * b <= 0x1p24f; ++n) {
-            power *= b;
-            ASSERT_EQ(fpm::pow(static_cast<float>(b), static_cast<float>(n)), power) << b << "^" << n;
-            ASSERT_EQ(fpm::pow(static_cast<float>(-b), static_cast<float>(n)), n % 2 ? -power : power);
-        }
-    }
+    expectExactCases<float>();
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> exponent(-160.0f, 160.0f);
     for (int i = 0; i < 100000; ++i) {

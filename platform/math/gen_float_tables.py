@@ -8,35 +8,13 @@ import struct
 import sys
 
 import mpmath as mp
+from table_helpers import bits_of, hexf, rnd, round_to_bits
 
 mp.mp.prec = 400
 
 
-def rnd(v):
-    """Nearest double to the mpf v."""
-    return float(mp.mpf(v))
-
-
-def bits_of(d):
-    return struct.unpack("<Q", struct.pack("<d", d))[0]
-
-
-def float_bits(f):
-    return struct.unpack("<I", struct.pack("<f", f))[0]
-
-
 def from_float_bits(b):
     return struct.unpack("<f", struct.pack("<I", b))[0]
-
-
-def round_to_bits(v, nbits):
-    """v rounded to nbits significant bits."""
-    m, e = mp.frexp(v)
-    return rnd(mp.nint(m * 2**nbits) * mp.mpf(2) ** (e - nbits))
-
-
-def hexf(d):
-    return "0.0" if d == 0.0 else d.hex()
 
 
 def chebyshev_fit(f, a, b, n):

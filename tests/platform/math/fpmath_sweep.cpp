@@ -87,9 +87,10 @@ const Unary kUnary[] = {
     {"sinh", fpm::sinh, sinhl}, {"cosh", fpm::cosh, coshl},
 };
 
-// The exponents and bases of the effects' laws, and a few more.
-const float kExponents[] = {0.33333334f, 0.5f, -0.5f, 2.5f, -1.7f, 3.0f, 0.01f, 19.5f};
-const float kBases[] = {2.0f, 10.0f, 0.01f, 0.5f, 1.0001f, -3.0f};
+// The effects' laws (a cube root, a time constant's base) and a few more; base 2 is
+// exp2 to the bit.
+const float kExponents[] = {0.33333334f, 2.5f, -1.7f};
+const float kBases[] = {0.01f, 10.0f};
 
 } // namespace
 

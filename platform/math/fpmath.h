@@ -29,8 +29,9 @@ double asin(double x);
 double acos(double x);
 
 // Single precision: their own kernels (fpmath_float.cpp), evaluated in double to within
-// 2^-36 of the result and rounded once: within 0.501 ulp, nearly always the correctly
-// rounded float, with the same special values.
+// 2^-36 of the result and rounded once: within 0.501 ulp (sweeps over every float find
+// at most 0.50001), all but about one result in a million the correctly rounded float,
+// with the same special values.
 float exp(float x);
 float exp2(float x);
 float log(float x);

@@ -72,7 +72,7 @@ template <std::size_t N> float byDefault(const fx::ParamInfo (&table)[N], int in
 // -20..+20 dB as the gain knobs give it (0 dB at their default).
 float gainKnob(float v)
 {
-    return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+    return fpm::exp2((v - 0.5f) * 2.0f * 3.321928f);
 }
 
 float cubicHz(float v, float spanHz, float lowHz)

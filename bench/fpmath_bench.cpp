@@ -100,43 +100,61 @@ BENCHMARK(BM_std_pow);
 BENCHMARK(BM_fpm_atan2);
 BENCHMARK(BM_std_atan2);
 
-// The single-precision entry points the effects call per sample.
-void BM_fpm_tanhf(benchmark::State& s)
+// The single-precision functions the effects call per sample: fpm's float kernels,
+// the double functions rounded once (what the float overloads were before), and the C
+// library's float functions.
+#define FLOAT_TRIO(name, lo, hi)                                                                             \
+    void BM_fpm_##name##f(benchmark::State& s)                                                               \
+    {                                                                                                        \
+        runFloat(                                                                                            \
+            s, [](float x) { return fpm::name(x); }, lo, hi);                                                \
+    }                                                                                                        \
+    void BM_wide_##name##f(benchmark::State& s)                                                              \
+    {                                                                                                        \
+        runFloat(                                                                                            \
+            s, [](float x) { return static_cast<float>(fpm::name(static_cast<double>(x))); }, lo, hi);       \
+    }                                                                                                        \
+    void BM_std_##name##f(benchmark::State& s)                                                               \
+    {                                                                                                        \
+        runFloat(                                                                                            \
+            s, [](float x) { return std::name(x); }, lo, hi);                                                \
+    }                                                                                                        \
+    BENCHMARK(BM_fpm_##name##f);                                                                             \
+    BENCHMARK(BM_wide_##name##f);                                                                            \
+    BENCHMARK(BM_std_##name##f);
+
+FLOAT_TRIO(exp, -20.0, 20.0)
+FLOAT_TRIO(exp2, -20.0, 20.0)
+FLOAT_TRIO(log, 1e-6, 1e6)
+FLOAT_TRIO(log2, 1e-6, 1e6)
+FLOAT_TRIO(log10, 1e-6, 1e6)
+FLOAT_TRIO(sin, -6.3, 6.3)
+FLOAT_TRIO(cos, -6.3, 6.3)
+FLOAT_TRIO(tan, -1.5, 1.5)
+FLOAT_TRIO(tanh, -4.0, 4.0)
+FLOAT_TRIO(sinh, -4.0, 4.0)
+FLOAT_TRIO(cosh, -4.0, 4.0)
+
+// pow as the effects' laws use it: a cube root and a time constant.
+void BM_fpm_powf(benchmark::State& s)
 {
     runFloat(
-        s, [](float x) { return fpm::tanh(x); }, -4.0, 4.0);
+        s, [](float x) { return fpm::pow(x, 0.33333334f); }, 0.0, 4.0);
 }
-void BM_std_tanhf(benchmark::State& s)
+void BM_wide_powf(benchmark::State& s)
 {
     runFloat(
-        s, [](float x) { return std::tanh(x); }, -4.0, 4.0);
+        s, [](float x) { return static_cast<float>(fpm::pow(static_cast<double>(x), 0.33333334)); }, 0.0,
+        4.0);
 }
-void BM_fpm_expf(benchmark::State& s)
+void BM_std_powf(benchmark::State& s)
 {
     runFloat(
-        s, [](float x) { return fpm::exp(x); }, -20.0, 20.0);
+        s, [](float x) { return std::pow(x, 0.33333334f); }, 0.0, 4.0);
 }
-void BM_std_expf(benchmark::State& s)
-{
-    runFloat(
-        s, [](float x) { return std::exp(x); }, -20.0, 20.0);
-}
-void BM_fpm_sinf(benchmark::State& s)
-{
-    runFloat(
-        s, [](float x) { return fpm::sin(x); }, -6.3, 6.3);
-}
-void BM_std_sinf(benchmark::State& s)
-{
-    runFloat(
-        s, [](float x) { return std::sin(x); }, -6.3, 6.3);
-}
-BENCHMARK(BM_fpm_tanhf);
-BENCHMARK(BM_std_tanhf);
-BENCHMARK(BM_fpm_expf);
-BENCHMARK(BM_std_expf);
-BENCHMARK(BM_fpm_sinf);
-BENCHMARK(BM_std_sinf);
+BENCHMARK(BM_fpm_powf);
+BENCHMARK(BM_wide_powf);
+BENCHMARK(BM_std_powf);
 
 } // namespace
 

@@ -78,7 +78,7 @@ void formatPercent(float v, char* text)
 
 void formatGainDb(float v, char* text)
 {
-    const float g = fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+    const float g = fpm::exp2((v - 0.5f) * 2.0f * 3.321928f);
     const float x = fpm::log(g) * kLnToDb;
     formatValue(x, kDb1, text, true);
 }

@@ -115,7 +115,7 @@ enum SharedSmoother {
 // -20..+20 dB as 2^((v-0.5)*2*log2(10)).
 inline float gainLaw(float v)
 {
-    return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+    return fpm::exp2((v - 0.5f) * 2.0f * 3.321928f);
 }
 
 // -40..0 dB; the top of the knob is exactly 0 dB rather than a hair below it.

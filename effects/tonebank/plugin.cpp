@@ -11,7 +11,7 @@ namespace {
 // -20..+20 dB as 2^((v-0.5)*2*log2(10)).
 float gainLaw(float v)
 {
-    return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+    return fpm::exp2((v - 0.5f) * 2.0f * 3.321928f);
 }
 
 // A square-law band frequency in Hz, as the knobs show it.

@@ -147,7 +147,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     }
 
     const float g = smoothers.follow(kSmoothTrim, *this, kTrim,
-                                     [](float v) { return fpm::pow(2.0f, (v - 0.5f) * 2.0f * 3.321928f); });
+                                     [](float v) { return fpm::exp2((v - 0.5f) * 2.0f * 3.321928f); });
     L *= g;
     R *= g;
 

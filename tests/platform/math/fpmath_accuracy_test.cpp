@@ -2,10 +2,13 @@
 // functions (64-bit significands, so the reference itself is good to ~2^-11 ulp):
 // dense sweeps and random arguments over each function's ranges, max error in ulps.
 #include "platform/math/fpmath.h"
+#include "tests/platform/math/ulp_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,37 +16,11 @@
 
 namespace {
 
-using LD = long double;
+using fpmtest::LD;
 
-// |got - ref| in units of the last place of the double nearest ref (subnormal ulp
-// below the normal range). A result on the wrong side of overflow counts as huge.
 double ulpError(double got, LD ref)
 {
-    const double nearest = static_cast<double>(ref);
-    if (std::isnan(nearest) || std::isnan(got))
-        return std::isnan(nearest) == std::isnan(got) ? 0.0 : 1e30;
-    if (std::isinf(nearest) || std::isinf(got))
-        return got == nearest ? 0.0 : 1e30;
-    if (ref == 0)
-        return got == 0.0 ? 0.0 : 1e30;
-    int e;
-    std::frexp(nearest, &e);
-    const LD ulp = std::ldexp(1.0L, std::max(e - 53, -1074));
-    return static_cast<double>(std::fabs(static_cast<LD>(got) - ref) / ulp);
-}
-
-// The same for float results: float ulps, with float's subnormal range.
-double floatUlpError(float got, LD ref)
-{
-    const float nearest = static_cast<float>(ref);
-    if (std::isnan(nearest) || std::isnan(got))
-        return std::isnan(nearest) == std::isnan(got) ? 0.0 : 1e30;
-    if (std::isinf(got) || std::isinf(nearest) || ref == 0)
-        return got == nearest ? 0.0 : 1e30;
-    int e;
-    std::frexp(nearest, &e);
-    const LD ulp = std::ldexp(1.0L, std::max(e - 24, -149));
-    return static_cast<double>(std::fabs(static_cast<LD>(got) - ref) / ulp);
+    return fpmtest::ulpError(got, ref);
 }
 
 struct Range {
@@ -54,7 +31,6 @@ struct Range {
 struct Unary {
     const char* name;
     double (*f)(double);
-    float (*ff)(float);
     LD (*ref)(LD);
     std::vector<Range> ranges;
 };
@@ -67,46 +43,21 @@ const std::vector<Unary>& unaryCases()
     static const std::vector<Unary> cases = {
         {"exp",
          fpm::exp,
-         fpm::exp,
          expl,
          {{-746, 710, false}, {-1, 1, false}, {-745.2, -708, false}, {1e-12, 1, true}}},
-        {"exp2", fpm::exp2, fpm::exp2, exp2l, {{-1076, 1024, false}, {-1, 1, false}, {1e-12, 1, true}}},
-        {"log",
-         fpm::log,
-         fpm::log,
-         logl,
-         {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
-        {"log2",
-         fpm::log2,
-         fpm::log2,
-         log2l,
-         {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
-        {"log10",
-         fpm::log10,
-         fpm::log10,
-         log10l,
-         {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
-        {"sin",
-         fpm::sin,
-         fpm::sin,
-         sinl,
-         {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
-        {"cos",
-         fpm::cos,
-         fpm::cos,
-         cosl,
-         {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
-        {"tan",
-         fpm::tan,
-         fpm::tan,
-         tanl,
-         {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
-        {"tanh", fpm::tanh, fpm::tanh, tanhl, {{-25, 25, false}, {-0.25, 0.25, false}, {1e-10, 30, true}}},
-        {"sinh", fpm::sinh, fpm::sinh, sinhl, {{-711, 711, false}, {-1, 1, false}, {1e-10, 711, true}}},
-        {"cosh", fpm::cosh, fpm::cosh, coshl, {{-711, 711, false}, {-1, 1, false}, {1e-10, 711, true}}},
-        {"atan", fpm::atan, fpm::atan, atanl, {{-4, 4, false}, {1e-10, 1e20, true}}},
-        {"asin", fpm::asin, fpm::asin, asinl, {{-1, 1, false}, {1e-10, 1, true}, {0.99, 1, false}}},
-        {"acos", fpm::acos, fpm::acos, acosl, {{-1, 1, false}, {1e-10, 1, true}, {0.99, 1, false}}},
+        {"exp2", fpm::exp2, exp2l, {{-1076, 1024, false}, {-1, 1, false}, {1e-12, 1, true}}},
+        {"log", fpm::log, logl, {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
+        {"log2", fpm::log2, log2l, {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
+        {"log10", fpm::log10, log10l, {{1e-320, 1e308, true}, {0.5, 2, false}, {1 - 1e-5, 1 + 1e-5, false}}},
+        {"sin", fpm::sin, sinl, {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
+        {"cos", fpm::cos, cosl, {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
+        {"tan", fpm::tan, tanl, {{-2 * kPi, 2 * kPi, false}, {-1e5, 1e5, false}, {1e-10, 1e300, true}}},
+        {"tanh", fpm::tanh, tanhl, {{-25, 25, false}, {-0.25, 0.25, false}, {1e-10, 30, true}}},
+        {"sinh", fpm::sinh, sinhl, {{-711, 711, false}, {-1, 1, false}, {1e-10, 711, true}}},
+        {"cosh", fpm::cosh, coshl, {{-711, 711, false}, {-1, 1, false}, {1e-10, 711, true}}},
+        {"atan", fpm::atan, atanl, {{-4, 4, false}, {1e-10, 1e20, true}}},
+        {"asin", fpm::asin, asinl, {{-1, 1, false}, {1e-10, 1, true}, {0.99, 1, false}}},
+        {"acos", fpm::acos, acosl, {{-1, 1, false}, {1e-10, 1, true}, {0.99, 1, false}}},
     };
     return cases;
 }
@@ -127,22 +78,18 @@ std::vector<double> sampleRange(const Range& r, int dense, int random, std::mt19
     return xs;
 }
 
-// The worst error (double and float results) of one function over its ranges and,
-// for trigonometric ones, over the doubles nearest multiples of pi/2 (where the
-// reduced argument is tiny and only a careful reduction keeps its bits).
+// The worst error of one function over its ranges and, for trigonometric ones, over the
+// doubles nearest multiples of pi/2 (where the reduced argument is tiny and only a
+// careful reduction keeps its bits).
 TEST(FpMathAccuracy, UnaryFunctionsStayBelowSixTenthsOfAnUlp)
 {
     std::mt19937_64 rng(2024);
     for (const Unary& c : unaryCases()) {
-        double worst = 0.0, worstAt = 0.0, worstFloat = 0.0, worstFloatAt = 0.0;
+        double worst = 0.0, worstAt = 0.0;
         auto check = [&](double x) {
             const double e = ulpError(c.f(x), c.ref(x));
             if (e > worst)
                 worst = e, worstAt = x;
-            const float xf = static_cast<float>(x);
-            const double ef = floatUlpError(c.ff(xf), c.ref(xf));
-            if (ef > worstFloat)
-                worstFloat = ef, worstFloatAt = xf;
         };
         for (const Range& r : c.ranges)
             for (double x : sampleRange(r, 20000, 40000, rng)) {
@@ -157,11 +104,8 @@ TEST(FpMathAccuracy, UnaryFunctionsStayBelowSixTenthsOfAnUlp)
         if (name == "sin" || name == "cos") // the double closest to a multiple of pi/2
             check(0x1.6ac5b262ca1ffp+849);
         RecordProperty(name + "_max_ulp", std::to_string(worst));
-        std::printf("%-6s max %.4f ulp (double), %.4f ulp (float)\n", c.name, worst, worstFloat);
+        std::printf("%-6s max %.4f ulp\n", c.name, worst);
         EXPECT_LT(worst, 0.6) << c.name << " at " << std::hexfloat << worstAt;
-        // float results: the double result rounded once, so correctly rounded but for
-        // the rare argument whose true value sits within 2^-28 ulp of a half-way point.
-        EXPECT_LT(worstFloat, 0.5 + 1e-6) << c.name << "(float) at " << std::hexfloat << worstFloatAt;
     }
 }
 
@@ -212,6 +156,126 @@ TEST(FpMathAccuracy, Pow)
     }
     std::printf("pow    max %.4f ulp\n", worst);
     EXPECT_LT(worst, 0.6) << "pow(" << std::hexfloat << worstX << ", " << worstY << ")";
+}
+
+// ------------------------------------------------------------ single precision
+
+// The float kernels evaluate in double with a relative error below 2^-36 (reduction,
+// table and polynomial together), so a result is off by at most 0.5 + 2^-12 ulp. The
+// functions still computed through double round a 0.6-ulp double result once.
+constexpr double kKernelBound = 0.501;
+constexpr double kRoundedDoubleBound = 0.5 + 1e-6;
+
+float floatFromBits(std::uint32_t u)
+{
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+// Arguments over every binade of |x| from the subnormals up to 2^maxExponent: evenly
+// spaced mantissas (1024 per binade) and random ones (512), with either sign or positive.
+std::vector<float> everyBinade(int maxExponent, bool positiveOnly, std::mt19937_64& rng)
+{
+    std::vector<float> xs;
+    for (std::uint32_t e = 0; e < static_cast<std::uint32_t>(127 + maxExponent); ++e)
+        for (std::uint32_t i = 0; i < 1536; ++i) {
+            const std::uint32_t m = i < 1024 ? i << 13 : static_cast<std::uint32_t>(rng() >> 41);
+            xs.push_back(floatFromBits((e << 23) | m));
+            if (!positiveOnly)
+                xs.push_back(floatFromBits((e << 23) | m | 0x80000000u));
+        }
+    return xs;
+}
+
+struct FloatUnary {
+    const char* name;
+    float (*f)(float);
+    LD (*ref)(LD);
+    int maxExponent;   // past 2^maxExponent the results no longer change (or are inf, NaN)
+    bool positiveOnly; // negative arguments: NaN, checked with the special values
+    double bound;
+};
+
+const FloatUnary kFloatUnary[] = {
+    {"exp", fpm::exp, expl, 8, false, kKernelBound},
+    {"exp2", fpm::exp2, exp2l, 9, false, kKernelBound},
+    {"log", fpm::log, logl, 128, true, kKernelBound},
+    {"log2", fpm::log2, log2l, 128, true, kKernelBound},
+    {"log10", fpm::log10, log10l, 128, true, kKernelBound},
+    {"sin", fpm::sin, sinl, 128, false, kKernelBound},
+    {"cos", fpm::cos, cosl, 128, false, kKernelBound},
+    {"tan", fpm::tan, tanl, 128, false, kKernelBound},
+    {"tanh", fpm::tanh, tanhl, 6, false, kKernelBound},
+    {"sinh", fpm::sinh, sinhl, 8, false, kKernelBound},
+    {"cosh", fpm::cosh, coshl, 8, false, kKernelBound},
+    {"atan", fpm::atan, atanl, 128, false, kRoundedDoubleBound},
+    {"asin", fpm::asin, asinl, 1, false, kRoundedDoubleBound},
+    {"acos", fpm::acos, acosl, 1, false, kRoundedDoubleBound},
+};
+
+// Every float overload over every binade it maps, the special values, and for the
+// trigonometric ones the floats nearest multiples of pi/2 up to 2^17 (where the fast
+// reduction hands over) and the float closest to one.
+TEST(FpMathAccuracy, FloatFunctionsOverEveryBinade)
+{
+    std::mt19937_64 rng(17);
+    const float kInfF = std::numeric_limits<float>::infinity();
+    for (const FloatUnary& c : kFloatUnary) {
+        std::vector<float> xs = everyBinade(c.maxExponent, c.positiveOnly, rng);
+        for (float x : {0.0f, -0.0f, kInfF, -kInfF, std::numeric_limits<float>::quiet_NaN(), -1.0f, 1.0f})
+            xs.push_back(x);
+        const std::string name = c.name;
+        if (name == "sin" || name == "cos" || name == "tan") {
+            for (int k = 1; k < 83443; k += (k < 1000 ? 1 : 7)) {
+                const float x = static_cast<float>(k * (kPiL / 2));
+                xs.insert(xs.end(), {x, std::nextafter(x, 0.0f), std::nextafter(x, kInfF)});
+            }
+            xs.insert(xs.end(), {0x1.f9cbe2p+8f, 0x1.f9cbe2p+7f});
+        }
+        double worst = 0.0;
+        float worstAt = 0.0f;
+        for (float x : xs) {
+            const double e = fpmtest::ulpError(c.f(x), c.ref(x));
+            if (e > worst)
+                worst = e, worstAt = x;
+        }
+        std::printf("%-6s max %.6f ulp (float)\n", c.name, worst);
+        EXPECT_LT(worst, c.bound) << c.name << "(float) at " << std::hexfloat << worstAt;
+    }
+}
+
+// pow(float): the laws' exponents over every binade of x, the laws' bases over every
+// binade of y, negative bases with integer exponents, and x near 1 with exponents that
+// carry the result across the whole float range (where log2(x) is most amplified).
+TEST(FpMathAccuracy, FloatPow)
+{
+    std::mt19937_64 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double worst = 0.0;
+    float worstX = 0.0f, worstY = 0.0f;
+    auto check = [&](float x, float y) {
+        const double e = fpmtest::ulpError(fpm::pow(x, y), powl(x, y));
+        if (e > worst)
+            worst = e, worstX = x, worstY = y;
+    };
+    const std::vector<float> positive = everyBinade(128, true, rng);
+    for (float y : {0.33333334f, 0.5f, 2.5f, -1.7f})
+        for (float x : positive)
+            check(x, y);
+    const std::vector<float> exponents = everyBinade(9, false, rng);
+    for (float x : {2.0f, 10.0f, 0.01f, 0.5f})
+        for (float y : exponents)
+            check(x, y);
+    for (int i = 0; i < 200000; ++i) {
+        check(-static_cast<float>(0.5 + unit(rng) * 2.0),
+              static_cast<float>(static_cast<int>(unit(rng) * 200.0) - 100));
+        const float nearOne = floatFromBits(0x3f800000u + static_cast<std::uint32_t>(rng() % 4000) - 2000);
+        const double target = -150.0 + unit(rng) * 279.0; // log2 of the result
+        check(nearOne, static_cast<float>(target / std::log2(static_cast<double>(nearOne))));
+    }
+    std::printf("pow    max %.6f ulp (float)\n", worst);
+    EXPECT_LT(worst, kKernelBound) << "pow(" << std::hexfloat << worstX << ", " << worstY << ")";
 }
 
 } // namespace

@@ -31,6 +31,12 @@ std::uint32_t bitsOf(float x)
     std::memcpy(&u, &x, sizeof u);
     return u;
 }
+float floatFromBits(std::uint32_t u)
+{
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
 
 struct Rng { // xorshift64*: the same sequence on every build
     std::uint64_t s = 0x9e3779b97f4a7c15ull;
@@ -123,6 +129,67 @@ const double kEdges[] = {
     -0x1p64,
 };
 
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+
+// The same for the single-precision kernels: their range limits and clamps, the edges of
+// the logarithm's table and of the fast trigonometric range, the float closest to a
+// multiple of pi/2, and float's own extremes.
+const float kFloatEdges[] = {
+    0.0f,
+    -0.0f,
+    0x1p-149f,
+    -0x1p-149f,
+    0x1p-126f,
+    0x1.fffffcp-127f,
+    0x1.fffffep127f,
+    -0x1.fffffep127f,
+    kInfF,
+    -kInfF,
+    std::numeric_limits<float>::quiet_NaN(),
+    1.0f,
+    -1.0f,
+    0x1.fffffep-1f,
+    0x1.000002p0f,
+    0.5f,
+    2.0f,
+    10.0f,
+    90.0f,
+    104.0f,
+    -104.0f,
+    150.0f,
+    -150.0f,
+    160.0f,
+    -160.0f,
+    88.72283f,
+    88.72284f,
+    -103.97208f,
+    -103.9721f,
+    89.41598f,
+    89.416f,
+    128.0f,
+    -149.0f,
+    -149.5f,
+    0x1.66p-1f,
+    0x1.67p-1f,
+    0x1.3333p0f,
+    0x1.fcp-1f,
+    0x1.02p0f,
+    0x1p17f,
+    0x1.fffffep16f,
+    0x1.921fb6p0f,
+    0x1.921fb6p1f,
+    0x1.921fb6p2f,
+    0x1.f9cbe2p8f,
+    0x1.f9cbe2p7f,
+    1e-7f,
+    1e10f,
+    3.0f,
+    0.1f,
+    0.7f,
+    1.5f,
+    6.2831855f,
+};
+
 FILE* out = nullptr;
 
 void print(const char* name, double x, double r)
@@ -198,6 +265,29 @@ int main(int argc, char** argv)
             const float x = static_cast<float>(i < 50 ? rng.uniform(-u.range, u.range) : args[i]);
             printFloat(u.name, x, u.ff(x));
         }
+        // The float kernels: their edges and neighbours, every binade (both signs, the
+        // subnormal ones too) at a few mantissas, and random bit patterns.
+        for (float e : kFloatEdges) {
+            printFloat(u.name, e, u.ff(e));
+            if (e == e && e != kInfF && e != -kInfF) {
+                printFloat(u.name, floatFromBits(bitsOf(e) + 1), u.ff(floatFromBits(bitsOf(e) + 1)));
+                printFloat(u.name, floatFromBits(bitsOf(e) - 1), u.ff(floatFromBits(bitsOf(e) - 1)));
+            }
+        }
+        for (std::uint32_t exponent = 0; exponent < 255; ++exponent)
+            for (int i = 0; i < 6; ++i) {
+                const std::uint32_t b = (exponent << 23) | static_cast<std::uint32_t>(rng.next() >> 41);
+                printFloat(u.name, floatFromBits(b), u.ff(floatFromBits(b)));
+                printFloat(u.name, floatFromBits(b | 0x80000000u), u.ff(floatFromBits(b | 0x80000000u)));
+            }
+        for (int i = 0; i < 1000; ++i) {
+            const float x = static_cast<float>(rng.uniform(-u.range, u.range));
+            printFloat(u.name, x, u.ff(x));
+        }
+        for (int i = 0; i < 200; ++i) {
+            const float x = floatFromBits(static_cast<std::uint32_t>(rng.next() >> 32));
+            printFloat(u.name, x, u.ff(x));
+        }
     }
 
     // pow: every pair of a small special set (C99's special cases and their
@@ -221,12 +311,35 @@ int main(int argc, char** argv)
         const double y = rng.uniform(-1.0, 1.0) * 0x1p60;
         print2("pow", x, y, fpm::pow(x, y));
     }
+    auto printPowFloat = [](float x, float y) {
+        const float r = fpm::pow(x, y);
+        if (r != r)
+            std::fprintf(out, "powf %08" PRIx32 " %08" PRIx32 " nan\n", bitsOf(x), bitsOf(y));
+        else
+            std::fprintf(out, "powf %08" PRIx32 " %08" PRIx32 " %08" PRIx32 "\n", bitsOf(x), bitsOf(y),
+                         bitsOf(r));
+    };
     for (int i = 0; i < 100; ++i) {
         const float x = static_cast<float>(rng.uniform(0.0, 4.0)),
                     y = static_cast<float>(rng.uniform(-20.0, 20.0));
-        const float r = fpm::pow(x, y);
-        std::fprintf(out, "powf %08" PRIx32 " %08" PRIx32 " %08" PRIx32 "\n", bitsOf(x), bitsOf(y),
-                     bitsOf(r));
+        printPowFloat(x, y);
+    }
+    // The float kernel: every pair of the special set, the laws' bases and exponents over
+    // their ranges, negative bases with integer exponents, and random pairs.
+    for (double x : special)
+        for (double y : special)
+            printPowFloat(static_cast<float>(x), static_cast<float>(y));
+    for (int i = 0; i < 2000; ++i) {
+        const float v = static_cast<float>(rng.uniform(0.0, 1.0));
+        printPowFloat(2.0f, (v - 0.5f) * 2.0f * 3.321928f);
+        printPowFloat(v, 0.33333334f);
+        printPowFloat(0.01f, 1000.0f / (v * 2000.0f + 1.0f));
+        printPowFloat(-static_cast<float>(rng.uniform(0.0, 3.0)),
+                      static_cast<float>(static_cast<int>(rng.uniform(-40.0, 40.0))));
+        printPowFloat(floatFromBits(static_cast<std::uint32_t>(rng.next() >> 32)),
+                      floatFromBits(static_cast<std::uint32_t>(rng.next() >> 32)));
+        printPowFloat(static_cast<float>(rng.uniform(0.0, 4.0)),
+                      static_cast<float>(rng.uniform(-200.0, 200.0)));
     }
 
     // atan2: every quadrant and axis, infinities, and extreme ratios.

@@ -24,8 +24,15 @@ std::uint64_t bitsOf(double x)
     return u;
 }
 
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
 // Same value and, for zeros, the same sign; any NaN matches any NaN.
-::testing::AssertionResult sameValue(double got, double want)
+template <typename T>::testing::AssertionResult sameValue(T got, T want)
 {
     if ((got != got && want != want) || bitsOf(got) == bitsOf(want))
         return ::testing::AssertionSuccess();
@@ -33,10 +40,12 @@ std::uint64_t bitsOf(double x)
            << "got " << got << " (" << std::hexfloat << got << "), want " << want;
 }
 
-struct Special {
+template <typename T> struct SpecialOf {
     const char* expr;
-    double got, want;
+    T got, want;
 };
+using Special = SpecialOf<double>;
+using SpecialF = SpecialOf<float>;
 
 TEST(FpMath, SpecialValues)
 {
@@ -216,40 +225,195 @@ TEST(FpMath, SymmetryIsExact)
     }
 }
 
-// Results that are exactly representable come out exactly.
-TEST(FpMath, ExactCases)
+// Results that are exactly representable come out exactly, in either precision: powers
+// of two, of ten up to the largest exact one, and small integer powers.
+template <typename T> void expectExactCases()
 {
-    for (int k = -1074; k <= 1023; ++k) {
-        const double p = std::ldexp(1.0, k);
-        ASSERT_EQ(fpm::exp2(static_cast<double>(k)), p) << k;
-        ASSERT_EQ(fpm::log2(p), static_cast<double>(k)) << k;
-        ASSERT_EQ(fpm::pow(2.0, static_cast<double>(k)), p) << k;
+    constexpr int digits = std::numeric_limits<T>::digits;
+    for (int k = std::numeric_limits<T>::min_exponent - digits; k < std::numeric_limits<T>::max_exponent;
+         ++k) {
+        const T p = std::ldexp(T(1), k);
+        ASSERT_EQ(fpm::exp2(static_cast<T>(k)), p) << k;
+        ASSERT_EQ(fpm::log2(p), static_cast<T>(k)) << k;
+        ASSERT_EQ(fpm::pow(T(2), static_cast<T>(k)), p) << k;
     }
-    double ten = 1.0;
-    for (int k = 0; k <= 22; ++k, ten *= 10.0) {
-        ASSERT_EQ(fpm::log10(ten), static_cast<double>(k)) << k;
-        ASSERT_EQ(fpm::pow(10.0, static_cast<double>(k)), ten) << k;
+    T ten = 1;
+    for (int k = 0; k <= (digits == 53 ? 22 : 10); ++k, ten *= 10) {
+        ASSERT_EQ(fpm::log10(ten), static_cast<T>(k)) << k;
+        ASSERT_EQ(fpm::pow(T(10), static_cast<T>(k)), ten) << k;
     }
     for (int b = 2; b <= 20; ++b) {
-        double power = 1.0;
-        for (int n = 1; power * b <= 0x1p53; ++n) {
+        T power = 1;
+        for (int n = 1; power * b <= std::ldexp(T(1), digits); ++n) {
             power *= b;
-            ASSERT_EQ(fpm::pow(static_cast<double>(b), static_cast<double>(n)), power) << b << "^" << n;
-            ASSERT_EQ(fpm::pow(static_cast<double>(-b), static_cast<double>(n)), n % 2 ? -power : power);
+            ASSERT_EQ(fpm::pow(static_cast<T>(b), static_cast<T>(n)), power) << b << "^" << n;
+            ASSERT_EQ(fpm::pow(static_cast<T>(-b), static_cast<T>(n)), n % 2 ? -power : power);
         }
     }
 }
 
-// The float overloads are the double functions rounded once.
-TEST(FpMath, FloatOverloadsRoundTheDoubleResult)
+TEST(FpMath, ExactCases)
 {
-    const float x = 0.7f, y = 1.3f;
-    EXPECT_EQ(fpm::exp(x), static_cast<float>(fpm::exp(static_cast<double>(x))));
-    EXPECT_EQ(fpm::pow(x, y), static_cast<float>(fpm::pow(static_cast<double>(x), static_cast<double>(y))));
-    EXPECT_EQ(fpm::atan2(x, y),
-              static_cast<float>(fpm::atan2(static_cast<double>(x), static_cast<double>(y))));
-    EXPECT_EQ(fpm::exp(-104.0f), 0.0f); // below float's range
-    EXPECT_EQ(fpm::exp(89.0f), std::numeric_limits<float>::infinity());
+    expectExactCases<double>();
+}
+
+// ------------------------------------------------------------ single precision
+
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+constexpr float kNaNF = std::numeric_limits<float>::quiet_NaN();
+constexpr float kDenormMinF = 0x1p-149f;
+constexpr float kMaxF = 0x1.fffffep127f;
+
+// The C99 special values of the float functions, their overflow and underflow edges,
+// and the edges of the kernels' fast ranges. Expected values: mpmath, correctly rounded.
+TEST(FpMath, FloatSpecialValues)
+{
+    const SpecialF cases[] = {
+        {"exp(0)", fpm::exp(0.0f), 1.0f},
+        {"exp(-0)", fpm::exp(-0.0f), 1.0f},
+        {"exp(inf)", fpm::exp(kInfF), kInfF},
+        {"exp(-inf)", fpm::exp(-kInfF), 0.0f},
+        {"exp(nan)", fpm::exp(kNaNF), kNaNF},
+        {"exp(88.72283)", fpm::exp(0x1.62e42ep+6f), 0x1.ffff08p+127f},
+        {"exp(88.72284)", fpm::exp(0x1.62e430p+6f), kInfF},
+        {"exp(-87.33654)", fpm::exp(-0x1.5d589ep+6f), 0x1.00004cp-126f},
+        {"exp(-103.97208)", fpm::exp(-0x1.9fe368p+6f), kDenormMinF},
+        {"exp(-103.97209)", fpm::exp(-0x1.9fe36ap+6f), 0.0f},
+        {"exp(max)", fpm::exp(kMaxF), kInfF},
+        {"exp(-max)", fpm::exp(-kMaxF), 0.0f},
+        {"exp(1)", fpm::exp(1.0f), 0x1.5bf0a8p+1f},
+        {"exp2(10)", fpm::exp2(10.0f), 1024.0f},
+        {"exp2(127)", fpm::exp2(127.0f), 0x1p127f},
+        {"exp2(128)", fpm::exp2(128.0f), kInfF},
+        {"exp2(-149)", fpm::exp2(-149.0f), kDenormMinF},
+        {"exp2(-149.5)", fpm::exp2(-149.5f), kDenormMinF},
+        {"exp2(-150)", fpm::exp2(-150.0f), 0.0f},
+        {"exp2(-126.5)", fpm::exp2(-126.5f), 0x1.6a09e8p-127f},
+        {"exp2(-inf)", fpm::exp2(-kInfF), 0.0f},
+        {"exp2(nan)", fpm::exp2(kNaNF), kNaNF},
+        {"log(1)", fpm::log(1.0f), 0.0f},
+        {"log(0)", fpm::log(0.0f), -kInfF},
+        {"log(-0)", fpm::log(-0.0f), -kInfF},
+        {"log(-1)", fpm::log(-1.0f), kNaNF},
+        {"log(-denorm_min)", fpm::log(-kDenormMinF), kNaNF},
+        {"log(-inf)", fpm::log(-kInfF), kNaNF},
+        {"log(inf)", fpm::log(kInfF), kInfF},
+        {"log(nan)", fpm::log(kNaNF), kNaNF},
+        {"log(denorm_min)", fpm::log(kDenormMinF), -0x1.9d1da0p+6f},
+        {"log(max)", fpm::log(kMaxF), 0x1.62e430p+6f},
+        {"log(1-ulp)", fpm::log(0x1.fffffep-1f), -0x1p-24f},
+        {"log(1+ulp)", fpm::log(0x1.000002p+0f), 0x1.fffffep-24f},
+        {"log2(2^-149)", fpm::log2(kDenormMinF), -149.0f},
+        {"log2(2^-130)", fpm::log2(0x1p-130f), -130.0f},
+        {"log2(-2)", fpm::log2(-2.0f), kNaNF},
+        {"log2(0)", fpm::log2(0.0f), -kInfF},
+        {"log10(1e10)", fpm::log10(1e10f), 10.0f},
+        {"log10(inf)", fpm::log10(kInfF), kInfF},
+        {"log10(-0)", fpm::log10(-0.0f), -kInfF},
+        {"sin(-0)", fpm::sin(-0.0f), -0.0f},
+        {"sin(denorm_min)", fpm::sin(kDenormMinF), kDenormMinF},
+        {"sin(inf)", fpm::sin(kInfF), kNaNF},
+        {"sin(nan)", fpm::sin(kNaNF), kNaNF},
+        {"sin(pi)", fpm::sin(0x1.921fb6p+1f), -0x1.777a5cp-24f},
+        {"sin(pi/2)", fpm::sin(0x1.921fb6p+0f), 1.0f},
+        {"sin(505.4)", fpm::sin(0x1.f9cbe2p+8f), -0x1.1fa3bcp-27f}, // the float nearest a multiple of pi
+        {"sin(2^17)", fpm::sin(0x1p17f), -0x1.ff8bd8p-1f},
+        {"sin(max)", fpm::sin(kMaxF), -0x1.0b3366p-1f},
+        {"cos(0)", fpm::cos(0.0f), 1.0f},
+        {"cos(-0)", fpm::cos(-0.0f), 1.0f},
+        {"cos(-inf)", fpm::cos(-kInfF), kNaNF},
+        {"cos(pi/2)", fpm::cos(0x1.921fb6p+0f), -0x1.777a5cp-25f},
+        {"cos(pi)", fpm::cos(0x1.921fb6p+1f), -1.0f},
+        {"cos(252.7)", fpm::cos(0x1.f9cbe2p+7f), -0x1.1fa3bcp-28f}, // nearest an odd multiple of pi/2
+        {"tan(-0)", fpm::tan(-0.0f), -0.0f},
+        {"tan(pi/2)", fpm::tan(0x1.921fb6p+0f), -0x1.5d1494p+24f},
+        {"tan(pi/4)", fpm::tan(0x1.921fb6p-1f), 1.0f},
+        {"tan(inf)", fpm::tan(kInfF), kNaNF},
+        {"tanh(-0)", fpm::tanh(-0.0f), -0.0f},
+        {"tanh(denorm_min)", fpm::tanh(kDenormMinF), kDenormMinF},
+        {"tanh(inf)", fpm::tanh(kInfF), 1.0f},
+        {"tanh(-inf)", fpm::tanh(-kInfF), -1.0f},
+        {"tanh(nan)", fpm::tanh(kNaNF), kNaNF},
+        {"tanh(9.1)", fpm::tanh(9.1f), 1.0f},
+        {"tanh(-0.5)", fpm::tanh(-0.5f), -0x1.d9353ep-2f},
+        {"sinh(-0)", fpm::sinh(-0.0f), -0.0f},
+        {"sinh(-inf)", fpm::sinh(-kInfF), -kInfF},
+        {"sinh(nan)", fpm::sinh(kNaNF), kNaNF},
+        {"sinh(89.41598)", fpm::sinh(0x1.65a9f8p+6f), 0x1.ffffd8p+127f},
+        {"sinh(89.416)", fpm::sinh(0x1.65a9fap+6f), kInfF},
+        {"sinh(-200)", fpm::sinh(-200.0f), -kInfF},
+        {"cosh(0)", fpm::cosh(0.0f), 1.0f},
+        {"cosh(-inf)", fpm::cosh(-kInfF), kInfF},
+        {"cosh(-89.416)", fpm::cosh(-0x1.65a9fap+6f), kInfF},
+        {"cosh(nan)", fpm::cosh(kNaNF), kNaNF},
+        // pow: the C99 special cases
+        {"pow(nan, 0)", fpm::pow(kNaNF, 0.0f), 1.0f},
+        {"pow(1, nan)", fpm::pow(1.0f, kNaNF), 1.0f},
+        {"pow(nan, 1)", fpm::pow(kNaNF, 1.0f), kNaNF},
+        {"pow(2, nan)", fpm::pow(2.0f, kNaNF), kNaNF},
+        {"pow(-0, -3)", fpm::pow(-0.0f, -3.0f), -kInfF},
+        {"pow(0, -3)", fpm::pow(0.0f, -3.0f), kInfF},
+        {"pow(-0, -2)", fpm::pow(-0.0f, -2.0f), kInfF},
+        {"pow(-0, -inf)", fpm::pow(-0.0f, -kInfF), kInfF},
+        {"pow(-0, 3)", fpm::pow(-0.0f, 3.0f), -0.0f},
+        {"pow(-0, 0.5)", fpm::pow(-0.0f, 0.5f), 0.0f},
+        {"pow(-1, inf)", fpm::pow(-1.0f, kInfF), 1.0f},
+        {"pow(0.5, -inf)", fpm::pow(0.5f, -kInfF), kInfF},
+        {"pow(-2, -inf)", fpm::pow(-2.0f, -kInfF), 0.0f},
+        {"pow(2, inf)", fpm::pow(2.0f, kInfF), kInfF},
+        {"pow(-inf, -3)", fpm::pow(-kInfF, -3.0f), -0.0f},
+        {"pow(-inf, 3)", fpm::pow(-kInfF, 3.0f), -kInfF},
+        {"pow(-inf, 2.5)", fpm::pow(-kInfF, 2.5f), kInfF},
+        {"pow(inf, -1)", fpm::pow(kInfF, -1.0f), 0.0f},
+        {"pow(-8, 1/3)", fpm::pow(-8.0f, 0.33333334f), kNaNF},
+        {"pow(-2, 3)", fpm::pow(-2.0f, 3.0f), -8.0f},
+        {"pow(-2, 2^24)", fpm::pow(-2.0f, 0x1p24f), kInfF},
+        {"pow(-0.5, 2^24-1)", fpm::pow(-0.5f, 0x1.fffffep+23f), -0.0f},
+        {"pow(2, -149)", fpm::pow(2.0f, -149.0f), kDenormMinF},
+        {"pow(2, -150)", fpm::pow(2.0f, -150.0f), 0.0f},
+        {"pow(2, 128)", fpm::pow(2.0f, 128.0f), kInfF},
+        {"pow(-2, 129)", fpm::pow(-2.0f, 129.0f), -kInfF},
+        {"pow(1+ulp, 2^30)", fpm::pow(0x1.000002p+0f, 0x1p30f), kInfF},
+        {"pow(1+ulp, 2^23)", fpm::pow(0x1.000002p+0f, 0x1p23f), 0x1.5bf0a8p+1f},
+        {"pow(1-ulp/2, 2^40)", fpm::pow(0x1.fffffep-1f, 0x1p40f), 0.0f},
+        {"pow(denorm_min, 0.5)", fpm::pow(kDenormMinF, 0.5f), 0x1.6a09e6p-75f},
+        {"pow(max, -1)", fpm::pow(kMaxF, -1.0f), 0x1p-128f},
+        {"pow(max, y huge)", fpm::pow(kMaxF, kMaxF), kInfF},
+        // Off the audio paths the float overloads stay the double functions rounded once.
+        {"atan2(0.7, 1.3)", fpm::atan2(0.7f, 1.3f),
+         static_cast<float>(fpm::atan2(static_cast<double>(0.7f), static_cast<double>(1.3f)))},
+    };
+    for (const SpecialF& c : cases)
+        EXPECT_TRUE(sameValue(c.got, c.want)) << c.expr;
+}
+
+// The float functions' symmetry is exact, as the double ones'.
+TEST(FpMath, FloatSymmetryIsExact)
+{
+    float (*const odd[])(float) = {fpm::sin, fpm::tan, fpm::tanh, fpm::sinh};
+    float (*const even[])(float) = {fpm::cos, fpm::cosh};
+    std::mt19937 rng(9);
+    for (int i = 0; i < 100000; ++i) {
+        float x;
+        const std::uint32_t b = rng() & 0x7fffffffu;
+        std::memcpy(&x, &b, sizeof x);
+        for (auto f : odd)
+            ASSERT_TRUE(sameValue(f(-x), -f(x))) << "x = " << std::hexfloat << x;
+        for (auto f : even)
+            ASSERT_TRUE(sameValue(f(-x), f(x))) << "x = " << std::hexfloat << x;
+    }
+}
+
+// Exact results, and pow with base 2 is exp2 to the bit, so the gain laws may use either.
+TEST(FpMath, FloatExactCases)
+{
+    expectExactCases<float>();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> exponent(-160.0f, 160.0f);
+    for (int i = 0; i < 100000; ++i) {
+        const float y = exponent(rng);
+        ASSERT_TRUE(sameValue(fpm::pow(2.0f, y), fpm::exp2(y))) << "y = " << std::hexfloat << y;
+    }
 }
 
 } // namespace

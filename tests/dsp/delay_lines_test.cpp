@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace {
 
 using dsp::FeedbackDelayLine;
+using dsp::FeedbackDelayPair;
 using dsp::ModulatedDelay;
 using dsp::PairedLfoSteps;
 
@@ -191,6 +194,97 @@ TEST(FeedbackDelayLine, NonFiniteInputIsNotKeptAndDecayEndsInZeros)
     const auto y = run(line, x);
     EXPECT_TRUE(testsig::noDenormals(y.data(), static_cast<int>(y.size())));
     EXPECT_EQ(y.back(), 0.0f);
+}
+
+// ---- FeedbackDelayPair ----
+
+// Bits of a float, so that signed zeros and NaNs compare too.
+uint32_t bits(float v)
+{
+    return std::bit_cast<uint32_t>(v);
+}
+
+// The pair against two scalar lines over noise with poison, tiny and huge values, through
+// changes of each lane's length and feedback (lanes apart, then together, above the
+// capacity, at 0), stepped as two independent lines and as Slapback's loop where lane 1
+// takes what lane 0 gave.
+TEST(FeedbackDelayPair, EachLaneGivesTheBitsOfAScalarLine)
+{
+    auto x = testsig::noise(6000, 21, 0.8);
+    const float specials[] = {kNaN, kInf, -kInf, 0.0f, -0.0f, 1e-21f, -1e-19f, 3e38f, -2e20f, 1e-40f};
+    for (size_t i = 0; i < std::size(specials); ++i)
+        x[700 + 13 * i] = specials[i];
+    struct Step {
+        int at;
+        int32_t length0, length1;
+        float feedback0, feedback1;
+    } steps[] = {{0, 100, 37, 0.5f, 0.9f},        {900, 100, 100, 0.99f, 1.0f},
+                 {1800, 0, 1, 0.3f, 0.0f},        {2500, 5000, 4410, 1.0f, 0.7f},
+                 {3300, 4410, 4410, -0.8f, 0.6f}, {4200, 250, 250, 0.0f, 0.0f}};
+    for (const bool loop : {false, true}) {
+        FeedbackDelayLine a = makeLine(), b = makeLine();
+        FeedbackDelayPair pair;
+        pair.init(44100.0f, 100.0f);
+        ASSERT_EQ(pair.capacity, a.capacity);
+        size_t next = 0;
+        float lastB = 0.0f;
+        for (int n = 0; n < static_cast<int>(x.size()); ++n) {
+            if (next < std::size(steps) && steps[next].at == n) {
+                const Step& s = steps[next++];
+                a.setLength(s.length0);
+                b.setLength(s.length1);
+                pair.setLength(0, s.length0);
+                pair.setLength(1, s.length1);
+                a.feedback = pair.feedback[0] = s.feedback0;
+                b.feedback = pair.feedback[1] = s.feedback1;
+            }
+            float ya, yb;
+            __m128 y;
+            if (loop) {
+                ya = a.process(0.5f * lastB + x[n]);
+                yb = b.process(0.5f * ya);
+                y = pair.read();
+                pair.write(y, dsp::lanes::pair(0.5f * lastB + x[n], 0.5f * dsp::lanes::first(y)));
+                lastB = yb;
+            } else {
+                ya = a.process(x[n]);
+                yb = b.process(-0.25f * x[n]);
+                y = pair.process(dsp::lanes::pair(x[n], -0.25f * x[n]));
+            }
+            ASSERT_EQ(bits(dsp::lanes::first(y)), bits(ya)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(bits(dsp::lanes::second(y)), bits(yb)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(pair.lane(0).writeIndex, a.writeIndex);
+            ASSERT_EQ(pair.lane(1).writeIndex, b.writeIndex);
+        }
+    }
+}
+
+TEST(FeedbackDelayPair, LanesTakeTimesApartAndWithoutMemoryAreSilent)
+{
+    FeedbackDelayPair pair;
+    pair.init(44100.0f, 100.0f);
+    pair.setLengthMs(0, 10.0f);
+    pair.setLengthMs(1, kNaN);
+    EXPECT_EQ(pair.lane(0).length, 441);
+    EXPECT_EQ(pair.lane(1).length, 0);
+    pair.setLengthMs(1, 1e9f);
+    EXPECT_EQ(pair.lane(1).length, pair.capacity);
+
+    FeedbackDelayPair unset; // before init
+    unset.setLength(0, 100);
+    for (float rate : {0.0f, kNaN}) {
+        FeedbackDelayPair none;
+        none.init(rate, 100.0f);
+        EXPECT_EQ(none.capacity, 0) << rate;
+        for (FeedbackDelayPair* p : {&unset, &none}) {
+            p->feedback[0] = p->feedback[1] = 0.5f;
+            for (int n = 0; n < 3; ++n) {
+                const __m128 y = p->process(dsp::lanes::pair(1.0f, -1.0f));
+                EXPECT_EQ(bits(dsp::lanes::first(y)), 0u) << rate;
+                EXPECT_EQ(bits(dsp::lanes::second(y)), 0u) << rate;
+            }
+        }
+    }
 }
 
 // ---- ModulatedDelay ----

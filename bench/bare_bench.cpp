@@ -436,10 +436,12 @@ void runModulatedLines(benchmark::State& state, float maxDelayMs, float delayMs,
         line.feedback = feedback;
     }
     runBare<P>(state, [&](float& L, float& R) {
-        const float yl = lines[0].process(L);
-        const float yr = lines[1].process(R);
-        L = (1.0f - depth) * L + yl * depth;
-        R = (1.0f - depth) * R + yr * depth;
+        const __m128 x = dsp::lanes::pair(L, R);
+        const __m128 y = dsp::processBoth(lines[0], lines[1], x);
+        const __m128 out =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - depth), x), _mm_mul_ps(y, _mm_set1_ps(depth)));
+        L = dsp::lanes::first(out);
+        R = dsp::lanes::second(out);
     });
 }
 

@@ -316,6 +316,63 @@ TEST(ModulatedDelay, PairedStepsFollowTheRateAndTheLinesRate)
     }
 }
 
+// Both lines stepped at once against each stepped alone, bit for bit in every output and
+// state: sweeps at two rates, settings that change every few hundred frames (the laws'
+// ends, values beyond them, NaN), poison and tiny values in the input, and pairs that
+// must take the scalar steps (another size, no memory).
+TEST(ModulatedDelay, BothLinesAtOnceGiveEachLinesBits)
+{
+    auto x = testsig::noise(4000, 17, 0.9);
+    const float specials[] = {kNaN, kInf, -kInf, -0.0f, 1e-21f, 3e38f, 1e-40f};
+    for (size_t i = 0; i < std::size(specials); ++i)
+        x[1500 + 7 * i] = specials[i];
+    struct Setting {
+        float baseDelay, range, feedback;
+    } settings[] = {{100.0f, 0.5f, 0.0f}, {441.0f, 1.0f, 0.99f}, {0.0f, 0.3f, 0.5f},  {2000.0f, 1.0f, 0.8f},
+                    {kNaN, 0.5f, 0.5f},   {300.0f, -3.0f, 2.0f}, {10.4f, kNaN, kNaN}, {kInf, 1.0f, 0.5f}};
+    struct Pair {
+        float rate0, rate1, ms0, ms1;
+    } pairs[] = {{44100.0f, 44100.0f, 10.0f, 10.0f},
+                 {48000.0f, 48000.0f, 50.0f, 50.0f},
+                 {44100.0f, 44100.0f, 10.0f, 50.0f},
+                 {0.0f, 44100.0f, 10.0f, 10.0f}};
+    for (const Pair& p : pairs) {
+        ModulatedDelay a, b, l, r;
+        a.init(p.rate0, p.ms0);
+        l.init(p.rate0, p.ms0);
+        b.init(p.rate1, p.ms1);
+        r.init(p.rate1, p.ms1);
+        a.lfo.increment = l.lfo.increment = dsp::lfoIncrement(0.707f * 7.0f, 44100.0f);
+        b.lfo.increment = r.lfo.increment = dsp::lfoIncrement(7.0f, 44100.0f);
+        for (int n = 0; n < static_cast<int>(x.size()); ++n) {
+            const Setting& s0 = settings[(n / 500) % std::size(settings)];
+            const Setting& s1 = settings[(n / 300 + 3) % std::size(settings)];
+            a.baseDelay = l.baseDelay = s0.baseDelay;
+            a.range = l.range = s0.range;
+            a.feedback = l.feedback = s0.feedback;
+            b.baseDelay = r.baseDelay = s1.baseDelay;
+            b.range = r.range = s1.range;
+            b.feedback = r.feedback = s1.feedback;
+            const float y0 = a.process(x[n]), y1 = b.process(-0.5f * x[n]);
+            const __m128 y = dsp::processBoth(l, r, dsp::lanes::pair(x[n], -0.5f * x[n]));
+            ASSERT_EQ(bits(dsp::lanes::first(y)), bits(y0)) << n << " at " << p.rate0 << " " << p.ms1;
+            ASSERT_EQ(bits(dsp::lanes::second(y)), bits(y1)) << n << " at " << p.rate0 << " " << p.ms1;
+            for (const auto& [one, both] : {std::pair{&a, &l}, std::pair{&b, &r}}) {
+                ASSERT_EQ(both->writeIndex, one->writeIndex) << n;
+                ASSERT_EQ(both->readIndex, one->readIndex) << n;
+                ASSERT_EQ(bits(both->delaySamples), bits(one->delaySamples)) << n;
+                ASSERT_EQ(bits(both->frac), bits(one->frac)) << n;
+                ASSERT_EQ(bits(both->fracComplement), bits(one->fracComplement)) << n;
+                ASSERT_EQ(bits(both->lastRead), bits(one->lastRead)) << n;
+                ASSERT_EQ(bits(both->lastOut), bits(one->lastOut)) << n;
+                ASSERT_EQ(bits(both->lfo.phase), bits(one->lfo.phase)) << n;
+            }
+        }
+        EXPECT_EQ(l.buffer, a.buffer);
+        EXPECT_EQ(r.buffer, b.buffer);
+    }
+}
+
 TEST(ModulatedDelay, CapacityIsTwiceTheLongestBaseDelay)
 {
     EXPECT_EQ(makeDelay(0.0f, 0.0f, 0.0f, 10.0f).capacity, 882);

@@ -140,7 +140,10 @@ struct FeedbackDelayPair {
     {
         if (capacity <= 0)
             return;
-        const __m128 v = storableSamples(_mm_add_ps(_mm_mul_ps(due, dsp::lanes::load(feedback)), x));
+        // The feedback is loaded lane by lane: owners write it per frame, lane by lane, and
+        // one wide load of two fresh narrow stores would stall.
+        const __m128 v =
+            storableSamples(_mm_add_ps(_mm_mul_ps(due, dsp::lanes::pair(feedback[0], feedback[1])), x));
         float* p = buffer.data();
         p[2 * writeIndex[0]] = dsp::lanes::first(v);
         p[2 * writeIndex[1] + 1] = dsp::lanes::second(v);

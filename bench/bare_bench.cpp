@@ -544,9 +544,10 @@ void BM_EcholineBare(benchmark::State& state)
     const float w = byDefault(kParams, kWidth) * 0.5f;
     const EqualPowerMix mix(byDefault(kParams, kMix));
     runBare<Plugin>(state, [&](float& L, float& R) {
-        const __m128 y = lines.process(dsp::lanes::pair(L, R));
-        const float wL = tone.process(0, dsp::lanes::first(y));
-        const float wR = tone.process(1, dsp::lanes::second(y));
+        float yL, yR;
+        lines.process(L, R, yL, yR);
+        const float wL = tone.process(0, yL);
+        const float wR = tone.process(1, yR);
         const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
         const float wetR = (0.5f + w) * wR + (0.5f - w) * wL;
         L = mix.dry * L + mix.wet * wetL;

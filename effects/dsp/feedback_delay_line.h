@@ -132,6 +132,8 @@ struct FeedbackDelayPair {
     __m128 read() const
     {
         const float* p = buffer.data();
+        if (writeIndex[0] == writeIndex[1])
+            return dsp::lanes::load(p + 2 * writeIndex[0]);
         return dsp::lanes::pair(p[2 * writeIndex[0]], p[2 * writeIndex[1] + 1]);
     }
     // Completes the step: each lane stores x plus the sample read times its feedback, and
@@ -145,18 +147,30 @@ struct FeedbackDelayPair {
         const __m128 v =
             storableSamples(_mm_add_ps(_mm_mul_ps(due, dsp::lanes::pair(feedback[0], feedback[1])), x));
         float* p = buffer.data();
-        p[2 * writeIndex[0]] = dsp::lanes::first(v);
-        p[2 * writeIndex[1] + 1] = dsp::lanes::second(v);
+        if (writeIndex[0] == writeIndex[1]) {
+            dsp::lanes::store(p + 2 * writeIndex[0], v);
+        } else {
+            p[2 * writeIndex[0]] = dsp::lanes::first(v);
+            p[2 * writeIndex[1] + 1] = dsp::lanes::second(v);
+        }
         for (int k = 0; k < 2; ++k)
             if (++writeIndex[k] >= length[k])
                 writeIndex[k] = 0;
     }
-    // One step of both lanes: lane k takes lane k of x and returns its due sample.
-    __m128 process(__m128 x)
+    // One step of both lanes: lane 0 takes x0 and gives y0, lane 1 x1 and y1. Lanes in
+    // step share one load and one store; lanes apart step one after the other, which
+    // costs fewer shuffles than gathering them into one register.
+    void process(float x0, float x1, float& y0, float& y1)
     {
-        const __m128 due = read();
-        write(due, x);
-        return due;
+        if (writeIndex[0] == writeIndex[1]) {
+            const __m128 due = read();
+            write(due, dsp::lanes::pair(x0, x1));
+            y0 = dsp::lanes::first(due);
+            y1 = dsp::lanes::second(due);
+        } else {
+            y0 = stepApart(0, x0);
+            y1 = stepApart(1, x1);
+        }
     }
 
     // What a test or an editor reads of one lane.
@@ -166,6 +180,17 @@ struct FeedbackDelayPair {
     Lane lane(int k) const { return {capacity, length[k], writeIndex[k]}; }
 
 private:
+    float stepApart(int lane, float x)
+    {
+        float* slot = buffer.data() + 2 * writeIndex[lane] + lane;
+        const float y = *slot;
+        if (capacity > 0)
+            *slot = storableSample(y * feedback[lane] + x);
+        if (++writeIndex[lane] >= length[lane])
+            writeIndex[lane] = 0;
+        return y;
+    }
+
     static constexpr std::uint64_t kNone = std::uint64_t{1} << 32;
     std::uint64_t lengthFrom[2] = {kNone, kNone};
 };

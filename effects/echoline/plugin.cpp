@@ -155,9 +155,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
 
     // The filters sit outside the loop: the lines recirculate their plain output.
-    const __m128 y = lines.process(dsp::lanes::pair(dryL, dryR));
-    const float yL = dsp::lanes::first(y);
-    const float yR = dsp::lanes::second(y);
+    float yL, yR;
+    lines.process(dryL, dryR, yL, yR);
 
     // The sections read their frequency terms only when they refresh (all four
     // together), so the tangents are formed only then.

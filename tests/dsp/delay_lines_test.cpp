@@ -238,21 +238,22 @@ TEST(FeedbackDelayPair, EachLaneGivesTheBitsOfAScalarLine)
                 a.feedback = pair.feedback[0] = s.feedback0;
                 b.feedback = pair.feedback[1] = s.feedback1;
             }
-            float ya, yb;
-            __m128 y;
+            float ya, yb, y0, y1;
             if (loop) {
                 ya = a.process(0.5f * lastB + x[n]);
                 yb = b.process(0.5f * ya);
-                y = pair.read();
-                pair.write(y, dsp::lanes::pair(0.5f * lastB + x[n], 0.5f * dsp::lanes::first(y)));
+                const __m128 y = pair.read();
+                y0 = dsp::lanes::first(y);
+                y1 = dsp::lanes::second(y);
+                pair.write(y, dsp::lanes::pair(0.5f * lastB + x[n], 0.5f * y0));
                 lastB = yb;
             } else {
                 ya = a.process(x[n]);
                 yb = b.process(-0.25f * x[n]);
-                y = pair.process(dsp::lanes::pair(x[n], -0.25f * x[n]));
+                pair.process(x[n], -0.25f * x[n], y0, y1);
             }
-            ASSERT_EQ(bits(dsp::lanes::first(y)), bits(ya)) << n << (loop ? " loop" : "");
-            ASSERT_EQ(bits(dsp::lanes::second(y)), bits(yb)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(bits(y0), bits(ya)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(bits(y1), bits(yb)) << n << (loop ? " loop" : "");
             ASSERT_EQ(pair.lane(0).writeIndex, a.writeIndex);
             ASSERT_EQ(pair.lane(1).writeIndex, b.writeIndex);
         }
@@ -279,7 +280,12 @@ TEST(FeedbackDelayPair, LanesTakeTimesApartAndWithoutMemoryAreSilent)
         for (FeedbackDelayPair* p : {&unset, &none}) {
             p->feedback[0] = p->feedback[1] = 0.5f;
             for (int n = 0; n < 3; ++n) {
-                const __m128 y = p->process(dsp::lanes::pair(1.0f, -1.0f));
+                float y0, y1;
+                p->process(1.0f, -1.0f, y0, y1);
+                EXPECT_EQ(bits(y0), 0u) << rate;
+                EXPECT_EQ(bits(y1), 0u) << rate;
+                const __m128 y = p->read();
+                p->write(y, dsp::lanes::pair(1.0f, -1.0f));
                 EXPECT_EQ(bits(dsp::lanes::first(y)), 0u) << rate;
                 EXPECT_EQ(bits(dsp::lanes::second(y)), 0u) << rate;
             }

@@ -436,10 +436,12 @@ void runModulatedLines(benchmark::State& state, float maxDelayMs, float delayMs,
         line.feedback = feedback;
     }
     runBare<P>(state, [&](float& L, float& R) {
-        const float yl = lines[0].process(L);
-        const float yr = lines[1].process(R);
-        L = (1.0f - depth) * L + yl * depth;
-        R = (1.0f - depth) * R + yr * depth;
+        const __m128 x = dsp::lanes::pair(L, R);
+        const __m128 y = dsp::processBoth(lines[0], lines[1], x);
+        const __m128 out =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - depth), x), _mm_mul_ps(y, _mm_set1_ps(depth)));
+        L = dsp::lanes::first(out);
+        R = dsp::lanes::second(out);
     });
 }
 
@@ -530,20 +532,22 @@ void BM_EcholineBare(benchmark::State& state)
 {
     using namespace echoline;
     const dsp::TempoInfo tempo;
-    std::array<dsp::FeedbackDelayLine, 2> lines;
-    for (std::size_t c = 0; c < 2; ++c) {
-        lines[c].init(kSampleRate, kCapacityMs);
-        lines[c].setLengthMs(
-            dsp::syncedDelayTime(byDefault(kParams, c == 0 ? kLTime : kRTime), false, tempo));
-        lines[c].feedback = byDefault(kParams, c == 0 ? kLFBack : kRFBack);
+    dsp::FeedbackDelayPair lines;
+    lines.init(kSampleRate, kCapacityMs);
+    for (int c = 0; c < 2; ++c) {
+        lines.setLengthMs(c,
+                          dsp::syncedDelayTime(byDefault(kParams, c == 0 ? kLTime : kRTime), false, tempo));
+        lines.feedback[c] = byDefault(kParams, c == 0 ? kLFBack : kRFBack);
     }
     BandLimit tone(cubicHz(byDefault(kParams, kCutHP), 19990.0f, 10.0f) / kNyquist,
                    cubicHz(byDefault(kParams, kCutLP), 19990.0f, 10.0f) / kNyquist);
     const float w = byDefault(kParams, kWidth) * 0.5f;
     const EqualPowerMix mix(byDefault(kParams, kMix));
     runBare<Plugin>(state, [&](float& L, float& R) {
-        const float wL = tone.process(0, lines[0].process(L));
-        const float wR = tone.process(1, lines[1].process(R));
+        float yL, yR;
+        lines.process(L, R, yL, yR);
+        const float wL = tone.process(0, yL);
+        const float wR = tone.process(1, yR);
         const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
         const float wetR = (0.5f + w) * wR + (0.5f - w) * wL;
         L = mix.dry * L + mix.wet * wetL;
@@ -555,11 +559,10 @@ void BM_EcholineBare(benchmark::State& state)
 void BM_SlapbackBare(benchmark::State& state)
 {
     using namespace slapback;
-    std::array<dsp::FeedbackDelayLine, 2> lines;
-    for (dsp::FeedbackDelayLine& line : lines) {
-        line.init(kSampleRate, kCapacityMs);
-        line.setLengthMs(dsp::syncedDelayTime(byDefault(kParams, kTime), false, dsp::TempoInfo{}));
-    }
+    dsp::FeedbackDelayPair lines; // lane 0 line A, lane 1 line B
+    lines.init(kSampleRate, kCapacityMs);
+    for (int c = 0; c < 2; ++c)
+        lines.setLengthMs(c, dsp::syncedDelayTime(byDefault(kParams, kTime), false, dsp::TempoInfo{}));
     const float f = byDefault(kParams, kFeedback);
     BandLimit tone(cubicHz(byDefault(kParams, kCutHP), 19990.0f, 10.0f) / kNyquist,
                    cubicHz(byDefault(kParams, kCutLP), 19990.0f, 10.0f) / kNyquist);
@@ -567,8 +570,10 @@ void BM_SlapbackBare(benchmark::State& state)
     const EqualPowerMix mix(byDefault(kParams, kMix));
     float lastB = 0.0f;
     runBare<Plugin>(state, [&](float& L, float& R) {
-        const float a = lines[0].process(f * lastB + (L + R));
-        const float b = lines[1].process(f * a);
+        const __m128 due = lines.read();
+        const float a = dsp::lanes::first(due);
+        const float b = dsp::lanes::second(due);
+        lines.write(due, dsp::lanes::pair(f * lastB + (L + R), f * a));
         lastB = b;
         const float tA = tone.process(0, a);
         const float tB = tone.process(1, b);

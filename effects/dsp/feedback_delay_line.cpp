@@ -6,26 +6,72 @@
 
 namespace dsp {
 
+namespace {
+
+// trunc(capacityMs*0.001*rate) in single precision, or 0 where that is not a positive
+// finite number of samples.
+int32_t capacityOf(float rate, float capacityMs)
+{
+    const float samples = capacityMs * 0.001f * rate;
+    return samples >= 1.0f && samples < 2147483520.0f ? static_cast<int32_t>(samples) : 0;
+}
+
+// buffer holds `floats` zeros, or `fallback` zeros when the allocation fails (or asks for
+// none); returns whether it got the `floats`.
+bool allocate(std::vector<float>& buffer, std::size_t floats, std::size_t fallback)
+{
+    buffer = std::vector<float>();
+    if (floats > 0) {
+        try {
+            buffer.assign(floats, 0.0f);
+            return true;
+        } catch (const std::bad_alloc&) {
+            buffer = std::vector<float>();
+        }
+    }
+    buffer.assign(fallback, 0.0f);
+    return false;
+}
+
+} // namespace
+
 void FeedbackDelayLine::init(float rate, float capacityMs)
 {
     lengthFrom = kNone;
-    buffer = std::vector<float>();
-    capacity = 0;
     length = 0;
     writeIndex = 0;
     feedback = 0.0f;
     sampleRate = rate;
+    const int32_t n = capacityOf(rate, capacityMs);
+    capacity = allocate(buffer, static_cast<std::size_t>(n), 0) ? n : 0;
+}
 
-    const float samples = capacityMs * 0.001f * rate;
-    if (!(samples >= 1.0f && samples < 2147483520.0f))
-        return;
-    const auto n = static_cast<int32_t>(samples);
-    try {
-        buffer.assign(static_cast<std::size_t>(n), 0.0f);
-        capacity = n;
-    } catch (const std::bad_alloc&) {
-        buffer = std::vector<float>();
+void FeedbackDelayPair::init(float rate, float capacityMs)
+{
+    for (int k = 0; k < 2; ++k) {
+        lengthFrom[k] = kNone;
+        length[k] = 0;
+        writeIndex[k] = 0;
+        feedback[k] = 0.0f;
     }
+    sampleRate = rate;
+    // Without memory the two slots stay 0 (write stores nothing), so both lanes are silent.
+    const int32_t n = capacityOf(rate, capacityMs);
+    capacity = allocate(buffer, 2 * static_cast<std::size_t>(n), 2) ? n : 0;
+}
+
+void FeedbackDelayPair::setLength(int lane, int32_t n)
+{
+    lengthFrom[lane] = kNone;
+    const int32_t m = std::clamp(n, int32_t{0}, capacity);
+    if (m == length[lane])
+        return;
+    length[lane] = m;
+    if (writeIndex[lane] >= m)
+        writeIndex[lane] = 0;
+    if (capacity > 0)
+        for (int32_t j = 0; j < std::max(m, int32_t{1}); ++j)
+            buffer[2 * static_cast<std::size_t>(j) + static_cast<std::size_t>(lane)] = 0.0f;
 }
 
 void FeedbackDelayLine::setLength(int32_t n)
@@ -41,15 +87,19 @@ void FeedbackDelayLine::setLength(int32_t n)
         std::fill_n(buffer.begin(), std::max(length, int32_t{1}), 0.0f);
 }
 
-void FeedbackDelayLine::setLengthFromMs(float ms)
+int32_t delayLengthFromMs(float ms, float sampleRate, int32_t capacity)
 {
     const double samples = static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate);
     if (!(samples > 0.0))
-        setLength(0);
-    else if (samples >= static_cast<double>(capacity))
-        setLength(capacity);
-    else
-        setLength(static_cast<int32_t>(samples));
+        return 0;
+    if (samples >= static_cast<double>(capacity))
+        return capacity;
+    return static_cast<int32_t>(samples);
+}
+
+void FeedbackDelayLine::setLengthFromMs(float ms)
+{
+    setLength(delayLengthFromMs(ms, sampleRate, capacity));
 }
 
 void FeedbackDelayLine::reset()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effects/dsp/feedback_delay_line.h"
+#include "effects/dsp/lanes.h"
 #include "effects/dsp/lfo.h"
 
 #include <array>
@@ -96,6 +97,68 @@ struct ModulatedDelay {
     // holds such a value (it is stored as 0).
     void sanitize();
 };
+
+// One step of two lines at once (the flanger's and the chorus's left and right), lane 0 of
+// x into `left` and lane 1 into `right`: the same samples and the same state as
+// left.process and right.process, with the arithmetic of both in one SSE2 register. The
+// lines share the write position (built alike and stepped together); lines that do not
+// (another size, no memory) take the scalar steps.
+inline __m128 processBoth(ModulatedDelay& left, ModulatedDelay& right, __m128 x)
+{
+    using namespace dsp::lanes;
+    const int32_t capacity = left.capacity;
+    const int32_t w = left.writeIndex;
+    if (capacity <= 0 || right.capacity != capacity || right.writeIndex != w)
+        return pair(left.process(first(x)), right.process(second(x)));
+
+    const __m128 l = pair(left.lfo.next(), right.lfo.next());
+    __m128 d = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(l, pair(left.range, right.range)), _mm_set1_ps(1.0f)),
+                          pair(left.baseDelay, right.baseDelay));
+    // Held within 0..maxDelaySamples, a NaN as 0 (min keeps the bound for a NaN).
+    d = _mm_and_ps(_mm_min_ps(d, _mm_set1_ps(left.maxDelaySamples())), _mm_cmpgt_ps(d, _mm_setzero_ps()));
+    const __m128 size = _mm_set1_ps(static_cast<float>(capacity));
+    __m128 pos = _mm_sub_ps(_mm_set1_ps(static_cast<float>(w)), d);
+    const __m128 behind = _mm_cmplt_ps(pos, _mm_setzero_ps());
+    pos = _mm_or_ps(_mm_and_ps(behind, _mm_add_ps(pos, size)), _mm_andnot_ps(behind, pos));
+    __m128i read = _mm_cvttps_epi32(pos);
+    const __m128 frac = _mm_sub_ps(pos, _mm_cvtepi32_ps(read));
+    const __m128 complement = _mm_sub_ps(_mm_set1_ps(1.0f), frac);
+    const __m128i sizes = _mm_set1_epi32(capacity);
+    read = _mm_and_si128(read, _mm_cmpgt_epi32(sizes, read));
+
+    // The write comes before the reads, so a delay of 0 returns x.
+    const __m128 stored = storableSamples(
+        _mm_add_ps(_mm_mul_ps(pair(left.feedback, right.feedback), pair(left.lastOut, right.lastOut)), x));
+    left.buffer[static_cast<std::size_t>(w)] = first(stored);
+    right.buffer[static_cast<std::size_t>(w)] = second(stored);
+    left.writeIndex = right.writeIndex = w + 1 < capacity ? w + 1 : 0;
+
+    __m128i next = _mm_add_epi32(read, _mm_set1_epi32(1));
+    next = _mm_and_si128(next, _mm_cmpgt_epi32(sizes, next));
+    const int32_t readL = _mm_cvtsi128_si32(read), readR = _mm_cvtsi128_si32(_mm_shuffle_epi32(read, 1));
+    const int32_t nextL = _mm_cvtsi128_si32(next), nextR = _mm_cvtsi128_si32(_mm_shuffle_epi32(next, 1));
+    const __m128 here =
+        pair(left.buffer[static_cast<std::size_t>(readL)], right.buffer[static_cast<std::size_t>(readR)]);
+    const __m128 after =
+        pair(left.buffer[static_cast<std::size_t>(nextL)], right.buffer[static_cast<std::size_t>(nextR)]);
+    const __m128 v = _mm_add_ps(_mm_mul_ps(here, complement), _mm_mul_ps(after, frac));
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const __m128 kept = _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f)), v);
+
+    left.delaySamples = first(d);
+    right.delaySamples = second(d);
+    left.frac = first(frac);
+    right.frac = second(frac);
+    left.fracComplement = first(complement);
+    right.fracComplement = second(complement);
+    left.readIndex = nextL;
+    right.readIndex = nextR;
+    left.lastRead = first(v);
+    right.lastRead = second(v);
+    left.lastOut = first(kept);
+    right.lastOut = second(kept);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, x), _mm_set1_ps(0.5f)), x);
+}
 
 // The LFO increments of the flanger's and the chorus's two lines at one rate, the left
 // line's at 0.707 of it, formed again only when the rate or the lines' rate changes.

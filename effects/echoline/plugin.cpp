@@ -100,8 +100,7 @@ void Plugin::setSampleRate(float sampleRate)
 {
     fx::PluginBase::setSampleRate(sampleRate);
     rate = sampleRate;
-    lineL.init(sampleRate, kCapacityMs);
-    lineR.init(sampleRate, kCapacityMs);
+    lines.init(sampleRate, kCapacityMs);
     smoothers.setSampleRate(sampleRate);
 }
 
@@ -145,19 +144,19 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float timeL = time(freeTimeL, kLTime);
     const float timeR = time(freeTimeR, kRTime);
     // A change of length empties the line; a knob moved by less than a sample does not.
-    lineL.setLengthMs(timeL);
-    lineR.setLengthMs(link ? timeL : timeR);
+    lines.setLengthMs(0, timeL);
+    lines.setLengthMs(1, link ? timeL : timeR);
     const auto same = [](float v) { return v; };
-    lineL.feedback = feedbackL.of(*this, kLFBack, same);
-    lineR.feedback = link ? lineL.feedback : feedbackR.of(*this, kRFBack, same);
+    lines.feedback[0] = feedbackL.of(*this, kLFBack, same);
+    lines.feedback[1] = link ? lines.feedback[0] : feedbackR.of(*this, kRFBack, same);
 
     const auto norm = [this](float v) { return cutoffNorm(v, rate); };
     const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);
     const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
 
     // The filters sit outside the loop: the lines recirculate their plain output.
-    const float yL = lineL.process(dryL);
-    const float yR = lineR.process(dryR);
+    float yL, yR;
+    lines.process(dryL, dryR, yL, yR);
 
     // The sections read their frequency terms only when they refresh (all four
     // together), so the tangents are formed only then.
@@ -192,8 +191,6 @@ void Plugin::endBlock()
     highPassR.sanitize();
     lowPassL.sanitize();
     lowPassR.sanitize();
-    lineL.sanitize();
-    lineR.sanitize();
     smoothers.restoreNonFinite();
 }
 

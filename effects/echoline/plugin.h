@@ -127,12 +127,12 @@ public:
 
     enum Smoother { kSmoothBypass, kSmoothLowCut, kSmoothHighCut, kSmoothWidth, kSmoothMix, kNumSmoothers };
 
-    const dsp::FeedbackDelayLine& line(int channel) const { return channel == 0 ? lineL : lineR; }
+    dsp::FeedbackDelayPair::Lane line(int channel) const { return lines.lane(channel); }
 
 private:
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
-    dsp::FeedbackDelayLine lineL, lineR;
+    dsp::FeedbackDelayPair lines; // lane 0 left, lane 1 right
     dsp::BiquadHighPass highPassL, highPassR;
     dsp::BiquadLowPass lowPassL, lowPassR;
     fx::SmootherBank<kNumSmoothers> smoothers;

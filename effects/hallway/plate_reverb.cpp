@@ -77,9 +77,16 @@ template <class Line> void clearUsed(Line& line)
 
 } // namespace
 
-void OversampledSVF::refresh()
+void OversampledSvfPair::refresh()
 {
-    coefficient = 2.0f * fpm::sin(3.1415927f * cutoff / rate);
+    for (int i = 0; i < 2; ++i)
+        coefficient[i] = 2.0f * fpm::sin(3.1415927f * cutoff[i] / rate[i]);
+}
+
+void OversampledSvfPair::clearState()
+{
+    for (int i = 0; i < 2; ++i)
+        low[i] = high[i] = band[i] = notch[i] = 0.0f;
 }
 
 void PlateReverb::init()
@@ -102,8 +109,8 @@ void PlateReverb::init()
         e->buffer.fill(0.0f);
         e->index.fill(0);
     }
-    for (OversampledSVF& f : filters)
-        f = OversampledSVF{};
+    inputFilters = OversampledSvfPair{};
+    tankFilters = OversampledSvfPair{};
 
     sampleRate = 44100.0f;
     tankCutoffControl = 1.0f;
@@ -126,11 +133,13 @@ void PlateReverb::init()
 void PlateReverb::reset()
 {
     updateCounter = 0.0f;
-    for (OversampledSVF& f : filters) {
-        f.rate = 4.0f * std::max(sampleRate, 44100.0f);
-        f.damping = 2.0f;
-        f.refresh();
-        f.clearState();
+    for (OversampledSvfPair* f : {&inputFilters, &tankFilters}) {
+        for (int i = 0; i < 2; ++i) {
+            f->rate[i] = 4.0f * std::max(sampleRate, 44100.0f);
+            f->damping[i] = 2.0f;
+        }
+        f->refresh();
+        f->clearState();
     }
     predelay.buffer.fill(0.0f);
     predelay.index = 0;
@@ -211,10 +220,10 @@ void PlateReverb::process(float& left, float& right)
 
     if (updateCounter >= static_cast<float>(updateInterval)) {
         updateCounter = 0.0f;
-        filters[0].cutoff = filters[1].cutoff = inputCutoff;
-        filters[2].cutoff = filters[3].cutoff = tankCutoff;
-        for (OversampledSVF& f : filters)
-            f.refresh();
+        inputFilters.cutoff[0] = inputFilters.cutoff[1] = inputCutoff;
+        tankFilters.cutoff[0] = tankFilters.cutoff[1] = tankCutoff;
+        inputFilters.refresh();
+        tankFilters.refresh();
     }
     predelay.length = frames(predelaySamples);
     updateCounter += 1.0f;
@@ -223,8 +232,9 @@ void PlateReverb::process(float& left, float& right)
     tankAllpasses[0].gain = tankAllpasses[2].gain = diffusion1;
     tankAllpasses[1].gain = tankAllpasses[3].gain = diffusion2;
 
-    const float l = filters[0].process(inL);
-    const float r = filters[1].process(inR);
+    const __m128 input = inputFilters.process(dsp::lanes::pair(inL, inR));
+    const float l = dsp::lanes::first(input);
+    const float r = dsp::lanes::second(input);
 
     // Early reflections: the taps are read before the lines step.
     const float eL1 = earlyLeft.tap(1), eL2 = earlyLeft.tap(2), eL3 = earlyLeft.tap(3);
@@ -241,17 +251,13 @@ void PlateReverb::process(float& left, float& right)
     const float p = predelay.process((l + r) * 0.5f);
     const float d = diffusers[3].process(diffusers[2].process(diffusers[1].process(diffusers[0].process(p))));
 
-    // The figure of eight: each half's output enters the other half in the next frame.
-    float y = tankAllpasses[0].process(d + feedbackIntoFirstHalf);
-    y = tankDelays[0].process(y);
-    y = filters[2].process(y);
-    y = tankAllpasses[1].process(y);
-    const float h1 = tankDelays[1].process(y);
-    y = tankAllpasses[2].process(d + feedbackIntoSecondHalf);
-    y = tankDelays[2].process(y);
-    y = filters[3].process(y);
-    y = tankAllpasses[3].process(y);
-    const float h2 = tankDelays[3].process(y);
+    // The figure of eight: each half's output enters the other half in the next frame, so
+    // within a frame the halves are independent and their filters run side by side.
+    const float y1 = tankDelays[0].process(tankAllpasses[0].process(d + feedbackIntoFirstHalf));
+    const float y2 = tankDelays[2].process(tankAllpasses[2].process(d + feedbackIntoSecondHalf));
+    const __m128 filtered = tankFilters.process(dsp::lanes::pair(y1, y2));
+    const float h1 = tankDelays[1].process(tankAllpasses[1].process(dsp::lanes::first(filtered)));
+    const float h2 = tankDelays[3].process(tankAllpasses[3].process(dsp::lanes::second(filtered)));
     feedbackIntoFirstHalf = h2 * feedback;
     feedbackIntoSecondHalf = feedback * h1;
 

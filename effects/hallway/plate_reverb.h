@@ -4,6 +4,8 @@
 // memory is inside the record; it always runs at its own 44100 Hz.
 #pragma once
 
+#include "effects/dsp/lanes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -41,7 +43,7 @@ struct DiffuserAllpass {
 // The tank's all-pass, with the write index and three tap indices.
 struct TankAllpass {
     LineBuffer buffer{};
-    std::array<int32_t, 4> index{};
+    alignas(16) std::array<int32_t, 4> index{};
     int32_t length = 0;
     float gain = 0.0f;
 
@@ -50,8 +52,7 @@ struct TankAllpass {
         const float v = buffer[index[0]];
         const float y = v - gain * x;
         buffer[index[0]] = x + gain * y;
-        for (int32_t& i : index)
-            advance(i, length);
+        dsp::lanes::advance4(index.data(), length);
         return y;
     }
     float tap(int t) const { return buffer[index[t]]; }
@@ -75,68 +76,78 @@ struct PredelayLine {
 // The tank's delay, with the write index and three tap indices.
 struct TankDelay {
     LineBuffer buffer{};
-    std::array<int32_t, 4> index{};
+    alignas(16) std::array<int32_t, 4> index{};
     int32_t length = 0;
 
     float process(float x)
     {
         const float y = buffer[index[0]];
         buffer[index[0]] = x;
-        for (int32_t& i : index)
-            advance(i, length);
+        dsp::lanes::advance4(index.data(), length);
         return y;
     }
     float tap(int t) const { return buffer[index[t]]; }
 };
 
-// An early-reflection line: the write index and six tap indices.
+// An early-reflection line: the write index and six tap indices (and an eighth that only
+// rounds the indices up to two groups of four: it advances with them and is never read).
 struct MultiTapDelay {
     LineBuffer buffer{};
-    std::array<int32_t, 7> index{};
+    alignas(16) std::array<int32_t, 8> index{};
     int32_t length = 0;
 
     float process(float x)
     {
         const float y = buffer[index[0]];
         buffer[index[0]] = x;
-        for (int32_t& i : index)
-            advance(i, length);
+        dsp::lanes::advance4(index.data(), length);
+        dsp::lanes::advance4(index.data() + 4, length);
         return y;
     }
     float tap(int t) const { return buffer[index[t]]; }
 };
 
-// Chamberlin state-variable filter run four times per sample; the low-pass output.
-struct OversampledSVF {
-    float rate = 176400.0f;
-    float cutoff = 1000.0f;
-    float damping = 2.0f;
-    float coefficient = 0.0f;
-    float low = 0.0f;
-    float high = 0.0f;
-    float band = 0.0f;
-    float notch = 0.0f;
+// Two Chamberlin state-variable filters run four times per sample, side by side (lane 0
+// and lane 1 of each field); the low-pass outputs. The two lanes never mix.
+struct OversampledSvfPair {
+    float rate[2] = {176400.0f, 176400.0f};
+    float cutoff[2] = {1000.0f, 1000.0f};
+    float damping[2] = {2.0f, 2.0f};
+    float coefficient[2] = {0.0f, 0.0f};
+    float low[2] = {0.0f, 0.0f};
+    float high[2] = {0.0f, 0.0f};
+    float band[2] = {0.0f, 0.0f};
+    float notch[2] = {0.0f, 0.0f};
 
-    float process(float x)
+    // Lanes 0 and 1 of x in, the two filters' outputs out.
+    __m128 process(__m128 x)
     {
+        using namespace dsp::lanes;
+        const __m128 c = load(coefficient), d = load(damping);
+        // The offset keeps the state, and every line it feeds, clear of denormals.
+        const __m128 tiny = _mm_set1_ps(1e-25f);
+        __m128 lo = load(low), hi = load(high), bd = load(band);
         for (int i = 0; i < 4; ++i) {
-            // The offset keeps the state, and every line it feeds, clear of denormals.
-            low = low + coefficient * band + 1e-25f;
-            high = x - low - damping * band;
-            band = band + coefficient * high;
+            lo = _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(c, bd)), tiny);
+            hi = _mm_sub_ps(_mm_sub_ps(x, lo), _mm_mul_ps(d, bd));
+            bd = _mm_add_ps(bd, _mm_mul_ps(c, hi));
         }
-        notch = high + low;
-        return low;
+        store(low, lo);
+        store(high, hi);
+        store(band, bd);
+        store(notch, _mm_add_ps(hi, lo));
+        return lo;
     }
-    // The coefficient for the current cutoff.
+    // The coefficients for the current cutoffs.
     void refresh();
-    void clearState() { low = high = band = notch = 0.0f; }
+    void clearState();
 };
 
 struct PlateReverb {
     std::array<DiffuserAllpass, 4> diffusers;
     std::array<TankAllpass, 4> tankAllpasses; // 0, 1: first half of the tank; 2, 3: second
-    std::array<OversampledSVF, 4> filters;    // input left, input right, tank first half, second half
+    OversampledSvfPair inputFilters;          // lane 0 left, lane 1 right
+    OversampledSvfPair tankFilters;           // lane 0 first half of the tank, lane 1 second half
     PredelayLine predelay;
     std::array<TankDelay, 4> tankDelays; // 0, 1: first half; 2, 3: second
     MultiTapDelay earlyLeft, earlyRight;

@@ -70,10 +70,12 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
         smoothers.follow(kSmoothFeedback, *this, kFeedback, same) * 0.99f;
     const float dp = smoothers.follow(kSmoothDepth, *this, kDepth, same);
 
-    const float yl = leftLine.process(*left);
-    const float yr = rightLine.process(*right);
-    *left = (1.0f - dp) * *left + yl * dp;
-    *right = (1.0f - dp) * *right + yr * dp;
+    // Both lines and the depth mix side by side, each lane as the scalar steps would go.
+    const __m128 x = dsp::lanes::pair(*left, *right);
+    const __m128 y = dsp::processBoth(leftLine, rightLine, x);
+    const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - dp), x), _mm_mul_ps(y, _mm_set1_ps(dp)));
+    *left = dsp::lanes::first(out);
+    *right = dsp::lanes::second(out);
 
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);

@@ -31,8 +31,7 @@ void Plugin::setSampleRate(float sampleRate)
 {
     fx::PluginBase::setSampleRate(sampleRate);
     rate = sampleRate;
-    lineA.init(sampleRate, kCapacityMs);
-    lineB.init(sampleRate, kCapacityMs);
+    lines.init(sampleRate, kCapacityMs);
     smoothers.setSampleRate(sampleRate);
 }
 
@@ -60,13 +59,15 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float timeMs =
         sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
              : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
-    lineA.setLengthMs(timeMs);
-    lineB.setLengthMs(timeMs);
+    lines.setLengthMs(0, timeMs);
+    lines.setLengthMs(1, timeMs);
 
     // Every return from B into A adds a frame: A takes B's output of the frame before.
     const float f = smoothers.follow(kSmoothFeedback, *this, kFeedback, [](float v) { return v; });
-    const float a = lineA.process(f * lastB + (dryL + dryR));
-    const float b = lineB.process(f * a);
+    const __m128 due = lines.read();
+    const float a = dsp::lanes::first(due);
+    const float b = dsp::lanes::second(due);
+    lines.write(due, dsp::lanes::pair(f * lastB + (dryL + dryR), f * a));
     lastB = b;
 
     const auto norm = [this](float v) { return cutoffNorm(v, rate); };

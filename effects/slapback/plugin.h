@@ -79,14 +79,16 @@ public:
         kNumSmoothers
     };
 
-    const dsp::FeedbackDelayLine& line(int which) const { return which == 0 ? lineA : lineB; }
+    // Line A (0) or B (1).
+    dsp::FeedbackDelayPair::Lane line(int which) const { return lines.lane(which); }
 
 private:
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
-    // A takes the input sum and B's fed-back output; B takes A's. Their own feedback
-    // fields stay 0: the plug-in closes the loop through lastB.
-    dsp::FeedbackDelayLine lineA, lineB;
+    // Lane 0 is line A, lane 1 line B: A takes the input sum and B's fed-back output; B
+    // takes A's. Their own feedback stays 0: the plug-in closes the loop through lastB.
+    // Both always have one length, so they step at one position.
+    dsp::FeedbackDelayPair lines;
     float lastB = 0.0f;
     dsp::BiquadHighPass highPassA, highPassB;
     dsp::BiquadLowPass lowPassA, lowPassB;

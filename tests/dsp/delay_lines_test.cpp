@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace {
 
 using dsp::FeedbackDelayLine;
+using dsp::FeedbackDelayPair;
 using dsp::ModulatedDelay;
 using dsp::PairedLfoSteps;
 
@@ -193,6 +196,103 @@ TEST(FeedbackDelayLine, NonFiniteInputIsNotKeptAndDecayEndsInZeros)
     EXPECT_EQ(y.back(), 0.0f);
 }
 
+// ---- FeedbackDelayPair ----
+
+// Bits of a float, so that signed zeros and NaNs compare too.
+uint32_t bits(float v)
+{
+    return std::bit_cast<uint32_t>(v);
+}
+
+// The pair against two scalar lines over noise with poison, tiny and huge values, through
+// changes of each lane's length and feedback (lanes apart, then together, above the
+// capacity, at 0), stepped as two independent lines and as Slapback's loop where lane 1
+// takes what lane 0 gave.
+TEST(FeedbackDelayPair, EachLaneGivesTheBitsOfAScalarLine)
+{
+    auto x = testsig::noise(6000, 21, 0.8);
+    const float specials[] = {kNaN, kInf, -kInf, 0.0f, -0.0f, 1e-21f, -1e-19f, 3e38f, -2e20f, 1e-40f};
+    for (size_t i = 0; i < std::size(specials); ++i)
+        x[700 + 13 * i] = specials[i];
+    struct Step {
+        int at;
+        int32_t length0, length1;
+        float feedback0, feedback1;
+    } steps[] = {{0, 100, 37, 0.5f, 0.9f},        {900, 100, 100, 0.99f, 1.0f},
+                 {1800, 0, 1, 0.3f, 0.0f},        {2500, 5000, 4410, 1.0f, 0.7f},
+                 {3300, 4410, 4410, -0.8f, 0.6f}, {4200, 250, 250, 0.0f, 0.0f}};
+    for (const bool loop : {false, true}) {
+        FeedbackDelayLine a = makeLine(), b = makeLine();
+        FeedbackDelayPair pair;
+        pair.init(44100.0f, 100.0f);
+        ASSERT_EQ(pair.capacity, a.capacity);
+        size_t next = 0;
+        float lastB = 0.0f;
+        for (int n = 0; n < static_cast<int>(x.size()); ++n) {
+            if (next < std::size(steps) && steps[next].at == n) {
+                const Step& s = steps[next++];
+                a.setLength(s.length0);
+                b.setLength(s.length1);
+                pair.setLength(0, s.length0);
+                pair.setLength(1, s.length1);
+                a.feedback = pair.feedback[0] = s.feedback0;
+                b.feedback = pair.feedback[1] = s.feedback1;
+            }
+            float ya, yb, y0, y1;
+            if (loop) {
+                ya = a.process(0.5f * lastB + x[n]);
+                yb = b.process(0.5f * ya);
+                const __m128 y = pair.read();
+                y0 = dsp::lanes::first(y);
+                y1 = dsp::lanes::second(y);
+                pair.write(y, dsp::lanes::pair(0.5f * lastB + x[n], 0.5f * y0));
+                lastB = yb;
+            } else {
+                ya = a.process(x[n]);
+                yb = b.process(-0.25f * x[n]);
+                pair.process(x[n], -0.25f * x[n], y0, y1);
+            }
+            ASSERT_EQ(bits(y0), bits(ya)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(bits(y1), bits(yb)) << n << (loop ? " loop" : "");
+            ASSERT_EQ(pair.lane(0).writeIndex, a.writeIndex);
+            ASSERT_EQ(pair.lane(1).writeIndex, b.writeIndex);
+        }
+    }
+}
+
+TEST(FeedbackDelayPair, LanesTakeTimesApartAndWithoutMemoryAreSilent)
+{
+    FeedbackDelayPair pair;
+    pair.init(44100.0f, 100.0f);
+    pair.setLengthMs(0, 10.0f);
+    pair.setLengthMs(1, kNaN);
+    EXPECT_EQ(pair.lane(0).length, 441);
+    EXPECT_EQ(pair.lane(1).length, 0);
+    pair.setLengthMs(1, 1e9f);
+    EXPECT_EQ(pair.lane(1).length, pair.capacity);
+
+    FeedbackDelayPair unset; // before init
+    unset.setLength(0, 100);
+    for (float rate : {0.0f, kNaN}) {
+        FeedbackDelayPair none;
+        none.init(rate, 100.0f);
+        EXPECT_EQ(none.capacity, 0) << rate;
+        for (FeedbackDelayPair* p : {&unset, &none}) {
+            p->feedback[0] = p->feedback[1] = 0.5f;
+            for (int n = 0; n < 3; ++n) {
+                float y0, y1;
+                p->process(1.0f, -1.0f, y0, y1);
+                EXPECT_EQ(bits(y0), 0u) << rate;
+                EXPECT_EQ(bits(y1), 0u) << rate;
+                const __m128 y = p->read();
+                p->write(y, dsp::lanes::pair(1.0f, -1.0f));
+                EXPECT_EQ(bits(dsp::lanes::first(y)), 0u) << rate;
+                EXPECT_EQ(bits(dsp::lanes::second(y)), 0u) << rate;
+            }
+        }
+    }
+}
+
 // ---- ModulatedDelay ----
 
 ModulatedDelay makeDelay(float baseDelay, float range = 0.0f, float feedback = 0.0f, float maxMs = 10.0f)
@@ -219,6 +319,63 @@ TEST(ModulatedDelay, PairedStepsFollowTheRateAndTheLinesRate)
             EXPECT_EQ(left.lfo.increment, dsp::lfoIncrement(rate * 0.707f, fs)) << rate << " at " << fs;
             EXPECT_EQ(right.lfo.increment, dsp::lfoIncrement(rate, fs)) << rate << " at " << fs;
         }
+    }
+}
+
+// Both lines stepped at once against each stepped alone, bit for bit in every output and
+// state: sweeps at two rates, settings that change every few hundred frames (the laws'
+// ends, values beyond them, NaN), poison and tiny values in the input, and pairs that
+// must take the scalar steps (another size, no memory).
+TEST(ModulatedDelay, BothLinesAtOnceGiveEachLinesBits)
+{
+    auto x = testsig::noise(4000, 17, 0.9);
+    const float specials[] = {kNaN, kInf, -kInf, -0.0f, 1e-21f, 3e38f, 1e-40f};
+    for (size_t i = 0; i < std::size(specials); ++i)
+        x[1500 + 7 * i] = specials[i];
+    struct Setting {
+        float baseDelay, range, feedback;
+    } settings[] = {{100.0f, 0.5f, 0.0f}, {441.0f, 1.0f, 0.99f}, {0.0f, 0.3f, 0.5f},  {2000.0f, 1.0f, 0.8f},
+                    {kNaN, 0.5f, 0.5f},   {300.0f, -3.0f, 2.0f}, {10.4f, kNaN, kNaN}, {kInf, 1.0f, 0.5f}};
+    struct Pair {
+        float rate0, rate1, ms0, ms1;
+    } pairs[] = {{44100.0f, 44100.0f, 10.0f, 10.0f},
+                 {48000.0f, 48000.0f, 50.0f, 50.0f},
+                 {44100.0f, 44100.0f, 10.0f, 50.0f},
+                 {0.0f, 44100.0f, 10.0f, 10.0f}};
+    for (const Pair& p : pairs) {
+        ModulatedDelay a, b, l, r;
+        a.init(p.rate0, p.ms0);
+        l.init(p.rate0, p.ms0);
+        b.init(p.rate1, p.ms1);
+        r.init(p.rate1, p.ms1);
+        a.lfo.increment = l.lfo.increment = dsp::lfoIncrement(0.707f * 7.0f, 44100.0f);
+        b.lfo.increment = r.lfo.increment = dsp::lfoIncrement(7.0f, 44100.0f);
+        for (int n = 0; n < static_cast<int>(x.size()); ++n) {
+            const Setting& s0 = settings[(n / 500) % std::size(settings)];
+            const Setting& s1 = settings[(n / 300 + 3) % std::size(settings)];
+            a.baseDelay = l.baseDelay = s0.baseDelay;
+            a.range = l.range = s0.range;
+            a.feedback = l.feedback = s0.feedback;
+            b.baseDelay = r.baseDelay = s1.baseDelay;
+            b.range = r.range = s1.range;
+            b.feedback = r.feedback = s1.feedback;
+            const float y0 = a.process(x[n]), y1 = b.process(-0.5f * x[n]);
+            const __m128 y = dsp::processBoth(l, r, dsp::lanes::pair(x[n], -0.5f * x[n]));
+            ASSERT_EQ(bits(dsp::lanes::first(y)), bits(y0)) << n << " at " << p.rate0 << " " << p.ms1;
+            ASSERT_EQ(bits(dsp::lanes::second(y)), bits(y1)) << n << " at " << p.rate0 << " " << p.ms1;
+            for (const auto& [one, both] : {std::pair{&a, &l}, std::pair{&b, &r}}) {
+                ASSERT_EQ(both->writeIndex, one->writeIndex) << n;
+                ASSERT_EQ(both->readIndex, one->readIndex) << n;
+                ASSERT_EQ(bits(both->delaySamples), bits(one->delaySamples)) << n;
+                ASSERT_EQ(bits(both->frac), bits(one->frac)) << n;
+                ASSERT_EQ(bits(both->fracComplement), bits(one->fracComplement)) << n;
+                ASSERT_EQ(bits(both->lastRead), bits(one->lastRead)) << n;
+                ASSERT_EQ(bits(both->lastOut), bits(one->lastOut)) << n;
+                ASSERT_EQ(bits(both->lfo.phase), bits(one->lfo.phase)) << n;
+            }
+        }
+        EXPECT_EQ(l.buffer, a.buffer);
+        EXPECT_EQ(r.buffer, b.buffer);
     }
 }
 

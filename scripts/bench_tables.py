@@ -5,6 +5,8 @@ peers: each of our effects (and the synthesizer) beside the Debian plug-ins a us
        load instead, all through our vsthost in one run: 48 kHz, blocks of 512, noise in,
        default settings, each plug-in's multiple of real time per channel, and the ratio.
 bare:  each effect's default bench beside the bench of its bare arithmetic, and the ratio.
+against REF: every deliverable of an earlier Linux build (REF holds its plugins/ folder,
+       as build/linux does) beside this build's, through this build's vsthost, and the gain.
 
 Timings on a shared machine are noisy: every plug-in (or bench) runs in several rounds
 that interleave it with the one it is compared with, on one processor when the machine
@@ -50,7 +52,7 @@ PEERS = [
 ]
 # The instruments play the chord; ours needs 8 of its voices for it (its default
 # program plays one note at a time).
-INSTRUMENTS = {"Halvorik64": ["--param", "Voices=0.5"], "amsynth": []}
+INSTRUMENTS = {"Halvorik64": ["--param", "Voices=0.5"], "Halvorik": ["--param", "Voices=0.5"], "amsynth": []}
 
 
 def log(text):
@@ -154,6 +156,45 @@ def peers_table(rounds, seconds, repeats):
             print("%-37s   %-37s %s" % (left, peer.cell(), ratio))
 
 
+def against_table(reference, rounds, seconds, repeats):
+    vsthost = os.path.join(BUILD, "tools", "vsthost", "vsthost")
+    if not os.access(vsthost, os.X_OK):
+        sys.exit("no vsthost built: run scripts/build first")
+    ref_plugins = os.path.join(reference, "plugins")
+    if not os.path.isdir(ref_plugins):
+        sys.exit("no plugins/ folder in %s" % reference)
+    pinned = pin_to_one_processor()
+    rows = []
+    for so in sorted(os.listdir(os.path.join(BUILD, "plugins"))):
+        if not so.endswith(".so"):
+            continue
+        name = so[:-len(".so")]
+        before = Measure(name, os.path.join(ref_plugins, so))
+        if not os.path.exists(before.path):
+            before.error = "not in the reference"
+        rows.append((before, Measure(name, os.path.join(BUILD, "plugins", so))))
+
+    for r in range(rounds):
+        log("round %d of %d" % (r + 1, rounds))
+        for pair in rows:
+            for m in pair:
+                if not m.error:
+                    m.bench(vsthost, seconds, repeats)
+
+    print("Each deliverable of %s beside this build's, through this build's vsthost:" % reference)
+    print("48 kHz, blocks of 512, noise in, default settings (the instrument plays the chord")
+    print("%s with 8 voices). Multiples of real time per channel, best of %d rounds" % (CHORD, rounds))
+    print("of %d repeats of %.2f s of processor time each, %s." % (repeats, seconds, pinned))
+    print()
+    print("%-16s %10s %10s %7s" % ("plug-in", "before", "now", "gain"))
+    for before, now in rows:
+        if before.error or now.error:
+            print("%-16s %s" % (now.name, before.error or now.error))
+            continue
+        print("%-16s %10.1f %10.1f %7.2f" % (now.name, before.best, now.best,
+                                             now.best / before.best if before.best else 0.0))
+
+
 def run_benchmarks(exe, name_filter, min_time):
     """x_realtime of every benchmark of one executable whose name matches the filter."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -202,11 +243,14 @@ def bare_table(rounds, min_time):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("peers", "bare"):
-        sys.exit("usage: bench_tables.py peers|bare")
+    if len(sys.argv) < 2 or sys.argv[1] not in ("peers", "bare", "against") or \
+            (sys.argv[1] == "against") != (len(sys.argv) == 3):
+        sys.exit("usage: bench_tables.py peers|bare|against REF")
     rounds = int(os.environ.get("SUITE_BENCH_ROUNDS", "3"))
     if sys.argv[1] == "peers":
         peers_table(rounds, float(os.environ.get("SUITE_BENCH_SECONDS", "0.1")), 3)
+    elif sys.argv[1] == "against":
+        against_table(os.path.abspath(sys.argv[2]), rounds, float(os.environ.get("SUITE_BENCH_SECONDS", "0.1")), 3)
     else:
         bare_table(rounds, float(os.environ.get("SUITE_BENCH_MIN_TIME", "0.1")))
 

@@ -1,5 +1,6 @@
 // What every effect must do, as typed tests that an effect's test file joins with
-// its own case: any block pattern gives the same samples, presets round-trip through
+// its own case: any block pattern gives the same samples, and the same as single frames
+// through processSample, presets round-trip through
 // real files, no NaN or denormal comes out and the sound recovers after a non-finite
 // input, the meter cycle and its bypass rule (metered effects), the bypass glide,
 // display texts that fit, are never cut inside 0..1 and outside it say what the laws
@@ -128,6 +129,71 @@ TYPED_TEST_P(EffectConformance, AnyBlockPatternGivesTheSameSamples)
         const Stereo out = render(*plugin, in, pattern);
         EXPECT_EQ(firstDifference(out.left, whole.left), -1) << "blocks of " << *pattern.begin() << "...";
         EXPECT_EQ(firstDifference(out.right, whole.right), -1) << "blocks of " << *pattern.begin() << "...";
+    }
+}
+
+// What the host's process calls make (each effect's own frame loop, or its whole-call
+// path while its knobs rest) is what single frames through processSample make, between
+// the same block hooks: at the defaults and the heavy settings, with knobs moved and the
+// bypass switched between calls, calls of many sizes, and NaNs, infinities, huge and
+// denormal samples in the input. Samples and meters alike; a NaN matches any NaN.
+TYPED_TEST_P(EffectConformance, CallsGiveWhatFramesThroughProcessSampleGive)
+{
+    constexpr int kFrames = 30000;
+    Stereo in = busyInput(kFrames);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {
+        std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, -0.0f, 1e-40f, 0.0f};
+    for (int k = 0; k < 8; ++k) {
+        in.left[static_cast<std::size_t>(9000 + 700 * k)] = specials[k];
+        in.right[static_cast<std::size_t>(9350 + 700 * k)] = specials[(k + 3) % 8];
+    }
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const Settings& start : {Settings{}, TypeParam::heavy()}) {
+        // One plug-in after the other: instances on one thread may share state (noise).
+        const auto run = [&](bool wholeCalls, Stereo& x) {
+            auto plugin = TestFixture::make(start);
+            fx::PluginBase& base = *plugin;
+            std::vector<float> side1(kFrames), side2(kFrames);
+            constexpr int kSizes[] = {512, 1, 37, 256, 513, 100, 64};
+            const int params = base.paramCount();
+            int at = 0;
+            for (int k = 0; at < kFrames; ++k) {
+                // Between calls, now and then a knob to another value and back, or the bypass.
+                if (k % 5 == 2) {
+                    const int i = 1 + (k / 5) % (params - 1);
+                    base.setParameter(i, (k / 5) % 2 ? std::fmod(0.37f * static_cast<float>(k), 1.0f)
+                                                     : base.paramInfo(i).defaultValue);
+                }
+                if (k % 29 == 13)
+                    base.setParameter(fx::kBypassIndex, base.param(fx::kBypassIndex) > 0.0f ? 0.0f : 1.0f);
+                const int n = std::min(kSizes[k % std::size(kSizes)], kFrames - at);
+                if (wholeCalls) {
+                    float* ins[4] = {x.left.data() + at, x.right.data() + at, side1.data() + at,
+                                     side2.data() + at};
+                    base.processReplacing(ins, ins, n);
+                } else {
+                    base.beginBlock(n);
+                    for (int i = 0; i < n; ++i) {
+                        const auto f = static_cast<std::size_t>(at + i);
+                        base.processSample(&x.left[f], &x.right[f], &side1[f], &side2[f], i);
+                    }
+                    base.endBlock();
+                }
+                at += n;
+            }
+            return TestFixture::fetchAll(base);
+        };
+        Stereo a = in, b = in;
+        const std::vector<float> metersA = run(true, a);
+        const std::vector<float> metersB = run(false, b);
+        for (int i = 0; i < kFrames; ++i) {
+            const auto f = static_cast<std::size_t>(i);
+            ASSERT_TRUE(same(a.left[f], b.left[f]) && same(a.right[f], b.right[f]))
+                << "frame " << i << (start.empty() ? " from the defaults" : " from the heavy settings")
+                << ": " << a.left[f] << ", " << a.right[f] << " against " << b.left[f] << ", " << b.right[f];
+        }
+        EXPECT_EQ(metersA, metersB);
     }
 }
 
@@ -493,6 +559,7 @@ TYPED_TEST_P(EffectConformance, EditorOpensAtScalesOneAndOneAndAHalfWithEveryCon
 }
 
 REGISTER_TYPED_TEST_SUITE_P(EffectConformance, AnyBlockPatternGivesTheSameSamples,
+                            CallsGiveWhatFramesThroughProcessSampleGive,
                             TheHostIsAskedForItsTimeAtMostOncePerProcessCall,
                             PresetsRoundTripThroughFilesAndOtherExtensionsAreRefused,
                             NoNaNOrDenormalThroughNoiseAndLongSilence, RecoversAfterNonFiniteInput,

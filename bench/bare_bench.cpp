@@ -38,6 +38,7 @@
 #include "effects/stripline/plugin.h"
 #include "effects/stripline2/plugin.h"
 #include "effects/swayer/plugin.h"
+#include "effects/sweepstage/phaser_lanes.h"
 #include "effects/sweepstage/phaser_unit.h"
 #include "effects/sweepstage/plugin.h"
 #include "effects/tonebank/plugin.h"
@@ -412,12 +413,15 @@ void BM_SweepstageBare(benchmark::State& state)
         u.stages = stageCount(byDefault(kParams, kStages));
         u.range = byDefault(kParams, kRange) * 18.0f + 2.0f;
         u.updateSweep();
-        u.mix = byDefault(kParams, kDepth);
-        u.feedback = byDefault(kParams, kFeedback) * 0.95f;
     }
+    // Both units side by side in lanes, as the effect's whole calls run them (6 stages).
+    PhaserLanes<6> lanes(units[0], units[1]);
+    const __m128 feedback = _mm_set1_ps(byDefault(kParams, kFeedback) * 0.95f);
+    const __m128 mix = _mm_set1_ps(byDefault(kParams, kDepth));
     runBare<Plugin>(state, [&](float& L, float& R) {
-        L = units[0].process(L);
-        R = units[1].process(R);
+        const __m128 out = lanes.process(dsp::lanes::pair(L, R), feedback, mix);
+        L = dsp::lanes::first(out);
+        R = dsp::lanes::second(out);
     });
 }
 

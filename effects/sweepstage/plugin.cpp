@@ -2,8 +2,16 @@
 // the smoothed feedback and depth, and its texts.
 #include "plugin.h"
 
+#include "phaser_lanes.h"
+
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace sweepstage {
 
@@ -101,6 +109,91 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
+
+namespace {
+
+// The bypass smoother's law, as fx::crossfadeBypass forms it.
+const auto bypassLaw = [](float v) { return v != 0.0f ? 1.0f : 0.0f; };
+
+// fx::mixBypass in the lanes.
+__m128 mixBypassLanes(float m, __m128 dry, __m128 wet)
+{
+    if (std::bit_cast<std::uint32_t>(m) == 0)
+        return _mm_add_ps(wet, _mm_mul_ps(_mm_setzero_ps(), dry));
+    const __m128 share = _mm_set1_ps(m);
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), share), wet), _mm_mul_ps(share, dry));
+}
+
+// fx::PluginBase::hardClip in the lanes: MAXPS, like MAXSS, takes its second operand
+// where the first is a NaN.
+__m128 hardClipLanes(__m128 x)
+{
+    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.41254f)), _mm_set1_ps(1.41254f));
+}
+
+} // namespace
+
+template <std::size_t N, class T>
+void Plugin::runLanes(const CallInputs& in, T** inputs, T** outputs, int count)
+{
+    fx::ParamSmoother& feedbackSmoother = smoothers[kSmoothFeedback];
+    fx::ParamSmoother& depthSmoother = smoothers[kSmoothDepth];
+    fx::ParamSmoother& bypassSmoother = smoothers[kSmoothBypass];
+    // The laws as SmootherBank::follow forms them for processSample.
+    const auto feedbackLaw = [this](float v) { return lawValueOf(kFeedback, v); };
+    const auto depthLaw = [this](float v) { return lawValueOf(kDepth, v); };
+
+    PhaserLanes<N> lanes(leftUnit, rightUnit);
+    // The smoothed values change only while a knob glides: the lanes' copies are formed
+    // again only when a value's bits change, behind a branch that is predicted, so the
+    // chain from one sample to the next never waits for the smoothers.
+    constexpr std::uint64_t kNoValue = std::uint64_t{1} << 32;
+    std::uint64_t heldFeedback = kNoValue, heldDepth = kNoValue;
+    float feedback = leftUnit.feedback, mix = leftUnit.mix;
+    __m128 feedbackLanes = _mm_setzero_ps(), mixLanes = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i) {
+        const float g = feedbackSmoother.follow(in.feedback, feedbackLaw);
+        const float m = depthSmoother.follow(in.depth, depthLaw);
+        if (std::bit_cast<std::uint32_t>(g) != heldFeedback || std::bit_cast<std::uint32_t>(m) != heldDepth)
+            [[unlikely]] {
+            heldFeedback = std::bit_cast<std::uint32_t>(g);
+            heldDepth = std::bit_cast<std::uint32_t>(m);
+            feedback = g * 0.95f;
+            mix = m;
+            feedbackLanes = _mm_set1_ps(feedback);
+            mixLanes = _mm_set1_ps(mix);
+        }
+        // Both inputs of a frame are read before its outputs are written, as the frame
+        // loop reads them (a host may hand the same buffers).
+        const __m128 dry =
+            dsp::lanes::pair(static_cast<float>(inputs[0][i]), static_cast<float>(inputs[1][i]));
+        __m128 out = lanes.process(dry, feedbackLanes, mixLanes);
+        out = hardClipLanes(mixBypassLanes(bypassSmoother.follow(in.bypass, bypassLaw), dry, out));
+        outputs[0][i] = static_cast<T>(dsp::lanes::first(out));
+        outputs[1][i] = static_cast<T>(dsp::lanes::second(out));
+    }
+    lanes.store(leftUnit, rightUnit, feedback, mix);
+}
+
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    const std::size_t n = leftUnit.stagesInUse();
+    if (rightUnit.stagesInUse() != n || !isInStep(leftUnit, n) || !isInStep(rightUnit, n))
+        return false;
+    const CallInputs in{param(kFeedback), param(kDepth), param(kBypass)};
+
+    using Run = void (Plugin::*)(const CallInputs&, T**, T**, int);
+    constexpr auto runs = []<std::size_t... K>(std::index_sequence<K...>)
+    {
+        return std::array<Run, sizeof...(K)>{&Plugin::runLanes<K + 1, T>...};
+    }
+    (std::make_index_sequence<PhaserUnit::kMaxStages>());
+    (this->*runs[n - 1])(in, inputs, outputs, static_cast<int>(sampleFrames));
+    return true;
+}
+
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
 
 void Plugin::endBlock()
 {

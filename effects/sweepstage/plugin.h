@@ -67,6 +67,10 @@ public:
     // Tempo, rates, range and stage count, once per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // A whole call with both units side by side in SSE2 lanes, giving the frames'
+    // samples; false (nothing done) when a unit's states are not in step with the stage
+    // count, as in the call after the count changed.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     void endBlock() override;
 
     const PhaserUnit& unit(int channel) const { return channel == 0 ? leftUnit : rightUnit; }
@@ -74,6 +78,13 @@ public:
     enum Smoother { kSmoothBypass, kSmoothFeedback, kSmoothDepth, kNumSmoothers };
 
 private:
+    // The parameters' values as a call read them.
+    struct CallInputs {
+        float feedback, depth, bypass;
+    };
+    // The frames of a call through the lanes with N stages.
+    template <std::size_t N, class T> void runLanes(const CallInputs& in, T** inputs, T** outputs, int count);
+
     PhaserUnit leftUnit;
     PhaserUnit rightUnit;
     fx::SmootherBank<kNumSmoothers> smoothers;

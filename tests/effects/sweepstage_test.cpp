@@ -6,11 +6,15 @@
 #include "rate_sweep.h"
 #include "tempo_host.h"
 
+#include "effects/sweepstage/phaser_lanes.h"
 #include "effects/sweepstage/plugin.h"
 #include "signals.h"
 
+#include <bit>
 #include <complex>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 
 namespace fxrig {
 namespace {
@@ -206,6 +210,157 @@ TEST(SweepstageRates, RangeAtItsEndsHoldsTheLevelFromEightTo384Kilohertz)
         {"2000 Hz", {{kRange, 1.0f}, {kFeedback, 1.0f}, {kStages, 1.0f}}},
     };
     expectLevelsHoldAcrossRates<Plugin>(cases);
+}
+
+// Input that takes the chains through their flush: a near-silent stretch on one channel
+// while the other is silent (-0 on the left), then the other way round, then busy noise
+// with a few -0, 0 and denormal samples.
+Stereo flushingInput()
+{
+    constexpr int kStretch = 1500;
+    Stereo x = busyInput(3 * kStretch);
+    const std::vector<float> faint = testsig::noise(kStretch, 5, 1e-19);
+    for (int i = 0; i < kStretch; ++i) {
+        const auto f = static_cast<std::size_t>(i);
+        x.left[f] = faint[f];
+        x.right[f] = 0.0f;
+        x.left[f + kStretch] = -0.0f;
+        x.right[f + kStretch] = faint[f];
+    }
+    for (int k = 0; k < 6; ++k) {
+        const auto f = static_cast<std::size_t>(2 * kStretch + 100 + 200 * k);
+        x.left[f] = k % 2 ? -0.0f : 1e-40f;
+        x.right[f + 50] = k % 2 ? 0.0f : -1e-40f;
+    }
+    return x;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Every field that process changes, bit for bit.
+void expectSameUnit(const PhaserUnit& lanes, const PhaserUnit& alone, const std::string& where)
+{
+    EXPECT_TRUE(sameBits(lanes.position, alone.position)) << where;
+    EXPECT_TRUE(sameBits(lanes.stepFactor, alone.stepFactor)) << where;
+    EXPECT_EQ(lanes.descending, alone.descending) << where;
+    EXPECT_TRUE(sameBits(lanes.lastOut, alone.lastOut)) << where;
+    for (std::size_t k = 0; k < alone.inState.size(); ++k) {
+        EXPECT_TRUE(sameBits(lanes.inState[k], alone.inState[k])) << where << ", stage " << k;
+        EXPECT_TRUE(sameBits(lanes.outState[k], alone.outState[k])) << where << ", stage " << k;
+    }
+}
+
+// Both units side by side through PhaserLanes<N>, in runs of several lengths (each run
+// loads the units and stores them back), against each unit's own process.
+template <std::size_t N> void expectLanesGiveTheUnitsBits(float feedback, float mix, const Stereo& in)
+{
+    std::array<PhaserUnit, 2> alone;
+    for (std::size_t c = 0; c < 2; ++c) {
+        PhaserUnit& u = alone[c];
+        u.setSampleRate(44100.0f);
+        // Fast sweeps that turn several times, the right one starting downward.
+        u.rate = c == 0 ? 20.0f : 13.0f;
+        u.range = c == 0 ? 20.0f : 3.5f;
+        u.descending = c == 1;
+        u.stages = static_cast<std::int32_t>(N);
+        u.updateSweep();
+        u.feedback = feedback;
+        u.mix = mix;
+    }
+    std::array<PhaserUnit, 2> lanes = alone;
+    const std::string where = std::to_string(N) + " stages, feedback " + std::to_string(feedback);
+    constexpr int kRuns[] = {1, 700, 37, 2048, 5};
+    std::array<int, 2> turns{};
+    for (int at = 0, r = 0; at < in.frames(); ++r) {
+        const int n = std::min(kRuns[r % std::size(kRuns)], in.frames() - at);
+        ASSERT_TRUE(isInStep(lanes[0], N) && isInStep(lanes[1], N)) << where;
+        PhaserLanes<N> pair(lanes[0], lanes[1]);
+        for (int i = at; i < at + n; ++i) {
+            const auto f = static_cast<std::size_t>(i);
+            const __m128 y = pair.process(dsp::lanes::pair(in.left[f], in.right[f]), _mm_set1_ps(feedback),
+                                          _mm_set1_ps(mix));
+            const std::array<bool, 2> wasDescending = {alone[0].descending, alone[1].descending};
+            const float wantLeft = alone[0].process(in.left[f]);
+            const float wantRight = alone[1].process(in.right[f]);
+            for (std::size_t c = 0; c < 2; ++c)
+                turns[c] += alone[c].descending != wasDescending[c];
+            ASSERT_TRUE(sameBits(dsp::lanes::first(y), wantLeft) &&
+                        sameBits(dsp::lanes::second(y), wantRight))
+                << where << ", frame " << i << ": " << dsp::lanes::first(y) << ", " << dsp::lanes::second(y)
+                << " against " << wantLeft << ", " << wantRight;
+        }
+        pair.store(lanes[0], lanes[1], feedback, mix);
+        at += n;
+        expectSameUnit(lanes[0], alone[0], where + ", left");
+        expectSameUnit(lanes[1], alone[1], where + ", right");
+    }
+    EXPECT_GE(turns[0], 3) << where;
+    EXPECT_GE(turns[1], 3) << where;
+}
+
+// Each lane gives its unit's samples and states, for every stage count the state arrays
+// allow, through both ends of both sweeps and the flush of near-silent stages. A
+// negative feedback gain (no knob gives one) makes a flushed value's product -0.
+TEST(SweepstageLanes, EachLaneGivesItsUnitsBitsAtEveryStageCount)
+{
+    const Stereo in = flushingInput();
+    for (const float feedback : {0.475f, 0.95f, -0.0f, -0.6f})
+        [&]<std::size_t... K>(std::index_sequence<K...>)
+        {
+            (expectLanesGiveTheUnitsBits<K + 1>(feedback, 0.7f, in), ...);
+        }
+    (std::make_index_sequence<PhaserUnit::kMaxStages>());
+}
+
+// Whole process calls in single and double precision give what frames through
+// processSample give, at every stage count the knob gives, the count moved in the
+// middle (the call after it runs frame by frame), with Feedback at 0 and at -0.
+TEST(SweepstageCalls, BothPrecisionsGiveTheFramesSamplesAtEveryStageCount)
+{
+    const Stereo in = flushingInput();
+    const int frames = in.frames();
+    constexpr int kSizes[] = {512, 37, 1, 300, 2000};
+    for (const float stages : {0.0f, 0.2f, 0.4f, 0.5f, 0.7f, 0.99f, 1.0f})
+        for (const float feedback : {1.0f, -0.0f}) {
+            const Settings settings = {{kRate, 0.9f}, {kStages, stages}, {kFeedback, feedback}};
+            auto single = makePlugin<Plugin>(44100.0f, settings);
+            auto wide = makePlugin<Plugin>(44100.0f, settings);
+            auto frameByFrame = makePlugin<Plugin>(44100.0f, settings);
+            Stereo a = in, b = in;
+            std::vector<double> wideLeft(in.left.begin(), in.left.end());
+            std::vector<double> wideRight(in.right.begin(), in.right.end());
+            for (int at = 0, k = 0; at < frames; ++k) {
+                if (at >= frames / 2 && at - kSizes[(k - 1) % std::size(kSizes)] < frames / 2)
+                    for (Plugin* p : {single.get(), wide.get(), frameByFrame.get()})
+                        p->setParameter(kStages, 1.0f - stages);
+                const int n = std::min(kSizes[k % std::size(kSizes)], frames - at);
+                const auto f = static_cast<std::size_t>(at);
+                float* ios[2] = {a.left.data() + at, a.right.data() + at};
+                single->processReplacing(ios, ios, n);
+                double* wideIos[2] = {wideLeft.data() + at, wideRight.data() + at};
+                wide->processDoubleReplacing(wideIos, wideIos, n);
+                frameByFrame->beginBlock(n);
+                for (std::size_t i = f; i < f + static_cast<std::size_t>(n); ++i) {
+                    float aux1 = 0.0f, aux2 = 0.0f;
+                    frameByFrame->processSample(&b.left[i], &b.right[i], &aux1, &aux2,
+                                                static_cast<int>(i - f));
+                }
+                frameByFrame->endBlock();
+                at += n;
+            }
+            for (std::size_t i = 0; i < in.left.size(); ++i) {
+                ASSERT_TRUE(sameBits(a.left[i], b.left[i]) && sameBits(a.right[i], b.right[i]))
+                    << "stages " << stages << ", feedback " << feedback << ", frame " << i;
+                ASSERT_TRUE(wideLeft[i] == static_cast<double>(b.left[i]) &&
+                            wideRight[i] == static_cast<double>(b.right[i]) &&
+                            std::signbit(wideLeft[i]) == std::signbit(b.left[i]) &&
+                            std::signbit(wideRight[i]) == std::signbit(b.right[i]))
+                    << "double precision, stages " << stages << ", feedback " << feedback << ", frame " << i;
+            }
+        }
 }
 
 } // namespace

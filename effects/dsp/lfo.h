@@ -86,6 +86,29 @@ struct Lfo {
         return out;
     }
 
+    // next() `count` times into out. A bipolar sine from a finite phase at a finite step
+    // of at most a turn cannot leave the phase non-finite (no such step reaches past
+    // FLT_MAX), so its run goes without that check: the phase's chain from one step to
+    // the next is then one addition, and the sines of the steps overlap.
+    void fill(float* out, int count)
+    {
+        const float step = increment;
+        if (shape != LfoShape::Sine || !bipolar || !(std::fabs(phase) <= FLT_MAX) ||
+            !(std::fabs(step) <= kTwoPi)) {
+            for (int k = 0; k < count; ++k)
+                out[k] = next();
+            return;
+        }
+        float p = phase;
+        for (int k = 0; k < count; ++k) {
+            out[k] = fpm::sin(p);
+            p += step;
+            if (p >= kTwoPi)
+                p -= kTwoPi;
+        }
+        phase = p;
+    }
+
     // Restarts the wave at phase 0.
     void reset() { phase = 0.0f; }
     // A non-finite phase (written by an owner) goes back to 0; otherwise no change.

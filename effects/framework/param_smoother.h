@@ -92,6 +92,14 @@ struct ParamSmoother {
         return value;
     }
 
+    // Whether follow(input, law) would answer the value as it is, without a step: at
+    // rest toward the law of this same input. A whole-call path that reads its inputs
+    // once may then take the value for every frame of the call.
+    bool restsAt(float input) const
+    {
+        return std::bit_cast<std::uint32_t>(input) == restingInput.load(std::memory_order_relaxed);
+    }
+
 private:
     // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
     // which also jumps) always steps.
@@ -153,6 +161,13 @@ template <std::size_t N> struct SmootherBank {
     {
         return smoothers[i].follow(plugin.param(index),
                                    [&](float value) { return law(plugin.lawValueOf(index, value)); });
+    }
+
+    // Whether smoother i rests at the law of parameter `index`'s value as it is stored
+    // (follow would answer smoothers[i].value unchanged).
+    template <class Plugin> bool restsAt(std::size_t i, const Plugin& plugin, int index) const
+    {
+        return smoothers[i].restsAt(plugin.param(index));
     }
 
     // Every smoother restarts at the rate and takes its next target at once.

@@ -134,9 +134,10 @@ public:
     // operand when the first is a NaN, so a NaN leaves as -1.41254; written out, as the
     // compiler would otherwise branch, and fold the maximum of a constant NaN the other
     // way.
+    static constexpr float kHardClipLevel = 1.41254f;
     static float hardClip(float x)
     {
-        constexpr float kLow = -1.41254f, kHigh = 1.41254f;
+        constexpr float kLow = -kHardClipLevel, kHigh = kHardClipLevel;
         __asm__("maxss %[low], %[x]\n\tminss %[high], %[x]"
                 : [x] "+x"(x)
                 : [low] "xm"(kLow), [high] "xm"(kHigh));

@@ -5,6 +5,9 @@
 #include "effects/dsp/state_limit.h"
 #include "effects/framework/converters.h"
 #include "effects/framework/number_text.h"
+#include "effects/framework/steady_call.h"
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -81,44 +84,92 @@ void Plugin::setSampleRate(float sampleRate)
 void Plugin::applyAllParameters()
 {
     fx::PluginBase::applyAllParameters();
-    holdCount = 0;
-    heldL = heldR = 0.0f;
+    hold = {};
+}
+
+Plugin::Laws Plugin::laws()
+{
+    // 2^k exactly, so the division undoes the product but for what the truncation cut;
+    // the product with the exact 2^-k rounds the same quotient, so it gives its bits.
+    const float scale =
+        gridScale.of(*this, kCrush, [](float v) { return static_cast<float>(1 << bitsOf(v)); });
+    const float step =
+        gridStep.of(*this, kCrush, [](float v) { return 1.0f / static_cast<float>(1 << bitsOf(v)); });
+    const int n = static_cast<int>(
+        holdLength.of(*this, kDecimate, [](float v) { return static_cast<float>(holdLengthOf(v)); }));
+    return {scale, step, n};
 }
 
 void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
 {
     const float dryL = *left, dryR = *right;
-    // 2^k exactly, so the division undoes the product but for what the truncation cut;
-    // the product with the exact 2^-k rounds the same quotient, so it gives its bits.
-    scaleL = scaleR = gridScale.of(*this, kCrush, [](float v) { return static_cast<float>(1 << bitsOf(v)); });
-    const float step =
-        gridStep.of(*this, kCrush, [](float v) { return 1.0f / static_cast<float>(1 << bitsOf(v)); });
-    float L = std::trunc(scaleL * *left) * step;
-    float R = std::trunc(scaleR * *right) * step;
-    const int n = static_cast<int>(
-        holdLength.of(*this, kDecimate, [](float v) { return static_cast<float>(holdLengthOf(v)); }));
-    if (n > 1) {
-        if (holdCount == 0) {
-            heldL = L;
-            heldR = R;
-        }
-        // At or past a length that a parameter change has just shortened, the run ends.
-        if (++holdCount >= n)
-            holdCount = 0;
-        L = heldL;
-        R = heldR;
-    }
+    const Laws law = laws();
+    scaleL = scaleR = law.scale;
+    float L = std::trunc(scaleL * *left) * law.step;
+    float R = std::trunc(scaleR * *right) * law.step;
+    if (law.holdLength > 1)
+        hold.apply(L, R, law.holdLength);
     *left = L;
     *right = R;
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
 
+namespace {
+
+// std::trunc of four floats with SSE2 alone, as the compiler expands the scalar one:
+// below 2^23 in magnitude through a 32-bit integer with the sign put back (-0.3 gives
+// -0); from 2^23 on (whole already), the infinities and NaN as they are.
+__m128 truncate(__m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 fractional = _mm_cmplt_ps(_mm_andnot_ps(sign, x), _mm_set1_ps(8388608.0f));
+    const __m128 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), _mm_and_ps(sign, x));
+    return _mm_or_ps(_mm_and_ps(fractional, whole), _mm_andnot_ps(fractional, x));
+}
+
+} // namespace
+
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    if (!smoothers.restsAt(kSmoothBypass, *this, kBypass))
+        return false;
+    const Laws law = laws();
+    scaleL = scaleR = law.scale;
+    const __m128 scale = _mm_set1_ps(law.scale), step = _mm_set1_ps(law.step);
+    const auto crush = [scale, step](__m128 x) { return _mm_mul_ps(truncate(_mm_mul_ps(scale, x)), step); };
+    const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
+    if (law.holdLength <= 1) {
+        fx::forEachFour(inputs, outputs, sampleFrames, end, [&crush](__m128& l, __m128& r, int) {
+            l = crush(l);
+            r = crush(r);
+        });
+        return true;
+    }
+    Hold run = hold;
+    fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& l, __m128& r, int count) {
+        alignas(16) float crushedL[4], crushedR[4];
+        _mm_store_ps(crushedL, crush(l));
+        _mm_store_ps(crushedR, crush(r));
+        for (int k = 0; k < count; ++k)
+            run.apply(crushedL[k], crushedR[k], law.holdLength);
+        l = _mm_load_ps(crushedL);
+        r = _mm_load_ps(crushedR);
+    });
+    hold = run;
+    return true;
+}
+
+// Emitted here for frame loops that other files compile (the tests'), which see only
+// the declaration.
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
+
 void Plugin::endBlock()
 {
     // A held non-finite (or huge) sample would otherwise last the rest of its run.
-    if (!dsp::isUsableState(heldL) || !dsp::isUsableState(heldR))
-        heldL = heldR = 0.0f;
+    if (!dsp::isUsableState(hold.left) || !dsp::isUsableState(hold.right))
+        hold.left = hold.right = 0.0f;
     smoothers.restoreNonFinite();
 }
 

@@ -59,6 +59,8 @@ public:
     // The base's, then the hold starts afresh.
     void applyAllParameters() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While the bypass rests: the call's frames four at a time, as processSample makes them.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     void endBlock() override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 
@@ -68,14 +70,40 @@ public:
 private:
     enum Smoother { kSmoothBypass, kNumSmoothers };
 
+    // The grid and its step (2^bits and 2^-bits) and the hold length, as the knobs are
+    // set now.
+    struct Laws {
+        float scale, step;
+        int holdLength;
+    };
+    Laws laws();
+
+    // The run of held samples: the first frame's samples stand for the whole run.
+    struct Hold {
+        int32_t count = 0;
+        float left = 0.0f;
+        float right = 0.0f;
+
+        // One frame's crushed samples in place, held for a run of `length` frames (> 1).
+        // At or past a length that a parameter change has just shortened, the run ends.
+        void apply(float& l, float& r, int length)
+        {
+            if (count == 0) {
+                left = l;
+                right = r;
+            }
+            if (++count >= length)
+                count = 0;
+            l = left;
+            r = right;
+        }
+    };
+
     float scaleL = 65536.0f;
     float scaleR = 65536.0f;
-    // The grid and its step (2^bits and 2^-bits) and the hold length, by their knobs.
     fx::LawCache gridScale, gridStep, holdLength;
     fx::SmootherBank<kNumSmoothers> smoothers;
-    int32_t holdCount = 0;
-    float heldL = 0.0f;
-    float heldR = 0.0f;
+    Hold hold;
     std::atomic<float> rateForDisplay{44100.0f};
 };
 

@@ -60,10 +60,17 @@ public:
     // The noise draws from the rendering thread's generator during the block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While every smoother rests: the call's frames four at a time, as processSample
+    // makes them.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     void endBlock() override;
 
 private:
     enum Smoother { kSmoothBypass, kSmoothFreq, kSmoothLevel, kNumSmoothers };
+
+    // What the Function switch plays now, and the sine's phase step at a frequency.
+    Function function();
+    float toneIncrement(float hz);
 
     NoiseSource noise;
     dsp::Lfo tone; // bipolar sine at audio rate

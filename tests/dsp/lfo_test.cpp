@@ -1,5 +1,6 @@
 // The LFO: each shape at known phases, cycle length in samples, the unipolar and bipolar
-// ranges, the phase wrap and recovery from a non-finite rate.
+// ranges, the phase wrap and recovery from a non-finite rate, and runs of steps against
+// single steps.
 #include "effects/dsp/lfo.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,49 @@ TEST(Lfo, WrapsOncePerStepAndRecoversFromANonFiniteRate)
     Lfo healthy{.phase = 2.5f};
     healthy.sanitize();
     EXPECT_EQ(healthy.phase, 2.5f);
+}
+
+// fill gives what next() gives step by step, values and phase alike: its run without
+// the per-step check (a bipolar sine from a finite phase at a step of at most a turn,
+// the far ends included) and every other case, which steps through next().
+TEST(Lfo, FillGivesWhatSingleStepsGive)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case {
+        LfoShape shape;
+        bool bipolar;
+        float phase, increment;
+    } cases[] = {
+        {LfoShape::Sine, true, 0.0f, dsp::lfoIncrement(440.07f, 48000.0f)},
+        {LfoShape::Sine, true, 6.2f, 0.5f},
+        {LfoShape::Sine, true, 1.0f, kTwoPi},
+        {LfoShape::Sine, true, 1.0f, -0.3f},
+        {LfoShape::Sine, true, -3.0f, 0.0f},
+        {LfoShape::Sine, true, 1e30f, 1.0f},
+        {LfoShape::Sine, true, big, kTwoPi},
+        {LfoShape::Sine, true, -big, -kTwoPi},
+        {LfoShape::Sine, true, 1.0f, 2.0f * kTwoPi},
+        {LfoShape::Sine, true, big, big},
+        {LfoShape::Sine, true, 1.0f, nan},
+        {LfoShape::Sine, true, 1.0f, inf},
+        {LfoShape::Sine, true, nan, 0.1f},
+        {LfoShape::Sine, false, 1.0f, 0.1f},
+        {LfoShape::Triangle, true, 1.0f, 0.1f},
+    };
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const Case& c : cases) {
+        Lfo stepped{.shape = c.shape, .bipolar = c.bipolar, .phase = c.phase, .increment = c.increment};
+        Lfo filled = stepped;
+        float out[37];
+        filled.fill(out, 37);
+        for (int n = 0; n < 37; ++n) {
+            const float y = stepped.next();
+            ASSERT_TRUE(same(out[n], y)) << "step " << n << " from " << c.phase << " by " << c.increment;
+        }
+        EXPECT_TRUE(same(filled.phase, stepped.phase)) << c.phase << " by " << c.increment;
+    }
 }
 
 } // namespace

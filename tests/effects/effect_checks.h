@@ -1,5 +1,6 @@
 // Checks the effects' own tests share: identity, display texts and editor places as
-// tables, responses measured from an impulse, and traces of a state frame by frame.
+// tables, responses measured from an impulse, traces of a state frame by frame, and
+// whole process calls against single frames.
 #pragma once
 
 #include "effect_rig.h"
@@ -19,6 +20,8 @@
 #include <numbers>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace fxrig {
@@ -404,6 +407,89 @@ void expectDelaySweep(P& plugin, double base, double low, double high, double lf
         // A single-precision phase (step factor) keeps the rate to about 0.05 %.
         EXPECT_NEAR(ups[1] - ups[0], period, 1e-3 * period) << "channel " << ch;
     }
+}
+
+// ---- whole calls against single frames ----
+
+// Busy noise as a host hands it in doubles, with more precision than a float holds, and
+// every 97 frames on one channel or the other a NaN, an infinity, a huge or denormal
+// sample, a signed zero or a sample past the hard clip.
+inline std::array<std::vector<double>, 2> hostInput(int frames)
+{
+    const Stereo busy = busyInput(frames);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               inf,
+                               -inf,
+                               3e38,
+                               -3e38,
+                               -0.0,
+                               1e-40,
+                               2.5,
+                               -1.5,
+                               8388609.0,
+                               1e30};
+    std::array<std::vector<double>, 2> x;
+    for (const auto& [to, from] : {std::pair{&x[0], &busy.left}, std::pair{&x[1], &busy.right}})
+        for (float v : *from)
+            to->push_back(v + static_cast<double>(v) * 0x1.6p-25);
+    for (int i = 300, k = 0; i < frames; i += 97, ++k)
+        x[static_cast<std::size_t>(k % 2)][static_cast<std::size_t>(i)] = specials[k % std::size(specials)];
+    return x;
+}
+
+// What a whole-call path (processCall) must reproduce: process calls of the sizes in
+// turn, in precision T with outputs apart from the inputs, give what every frame of the
+// same calls through processSample gives between the call's block hooks. `make` builds
+// each of the two plug-ins (and restarts what instances on a thread share); `between`
+// runs before each call of both (a knob moved). A NaN matches any NaN.
+template <class T, class P>
+void expectCallsGiveWhatFramesGive(const std::function<std::unique_ptr<P>()>& make, std::vector<int> sizes,
+                                   const std::function<void(fx::PluginBase&, int)>& between,
+                                   const std::string& what)
+{
+    constexpr int kFrames = 12000;
+    const auto input = hostInput(kFrames);
+    const auto eachCall = [&](fx::PluginBase& plugin, const std::function<void(int, int)>& call) {
+        for (int at = 0, k = 0; at < kFrames; ++k) {
+            const int n = std::min(sizes[static_cast<std::size_t>(k) % sizes.size()], kFrames - at);
+            between(plugin, k);
+            call(at, n);
+            at += n;
+        }
+    };
+
+    std::vector<T> inL(input[0].begin(), input[0].end()), inR(input[1].begin(), input[1].end());
+    std::vector<T> outL(kFrames), outR(kFrames);
+    const std::unique_ptr<P> calls = make();
+    eachCall(*calls, [&](int at, int n) {
+        T* ins[2] = {inL.data() + at, inR.data() + at};
+        T* outs[2] = {outL.data() + at, outR.data() + at};
+        if constexpr (std::is_same_v<T, float>)
+            calls->processReplacing(ins, outs, n);
+        else
+            calls->processDoubleReplacing(ins, outs, n);
+    });
+
+    // The frame loop rounds a double input to float.
+    std::vector<float> left(input[0].begin(), input[0].end()), right(input[1].begin(), input[1].end());
+    const std::unique_ptr<P> frames = make();
+    eachCall(*frames, [&](int at, int n) {
+        fx::PluginBase& base = *frames;
+        base.beginBlock(n);
+        for (int i = 0; i < n; ++i) {
+            float aux1 = 0.0f, aux2 = 0.0f;
+            const auto f = static_cast<std::size_t>(at + i);
+            base.processSample(&left[f], &right[f], &aux1, &aux2, i);
+        }
+        base.endBlock();
+    });
+
+    const auto same = [](T a, float b) { return a == static_cast<T>(b) || (std::isnan(a) && std::isnan(b)); };
+    for (std::size_t f = 0; f < static_cast<std::size_t>(kFrames); ++f)
+        ASSERT_TRUE(same(outL[f], left[f]) && same(outR[f], right[f]))
+            << what << (std::is_same_v<T, float> ? ", float" : ", double") << ": frame " << f << " gives "
+            << outL[f] << ", " << outR[f] << " against " << left[f] << ", " << right[f];
 }
 
 // ---- state no audio reaches ----

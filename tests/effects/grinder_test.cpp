@@ -1,12 +1,15 @@
 // The bit crusher: the shared conformance tests, its identity and texts, the
 // truncation to the bit grid as a table, the hold runs and how a change of their
-// length or a parameter reload ends them, and its editor's rate display.
+// length or a parameter reload ends them, whole calls against single frames, and its
+// editor's rate display.
 #include "effect_checks.h"
 #include "effect_conformance.h"
 
 #include "effects/grinder/plugin.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace fxrig {
 struct GrinderCase : EffectCase<grinder::Plugin> {
@@ -133,6 +136,39 @@ TEST(GrinderHold, ShorterLengthOrReloadEndsTheRun)
     plugin->setProgram(0); // applyAllParameters
     const Stereo after = render(*plugin, slice(in, 200, 210));
     EXPECT_EQ(after.left[0], quantised(200));
+}
+
+// While the bypass rests, whole calls run four frames at a time in SSE2 lanes (the hold
+// in its own loop): at every grid and hold, a hold shortened and lengthened between
+// calls, the bypass settled off and on, the hard clip on and off, in both precisions,
+// they give what single frames give.
+TEST(GrinderCalls, RestingCallsGiveWhatSingleFramesGive)
+{
+    struct Row {
+        float crush, decimate;
+    };
+    const Row rows[] = {{0.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.0f}, {0.6f, 0.3f}, {0.2f, 1.0f}, {0.9f, 0.02f}};
+    for (const Row& row : rows)
+        for (float bypass : {0.0f, 1.0f})
+            for (bool clip : {true, false}) {
+                const auto make = [&] {
+                    auto plugin = makePlugin<Plugin>(
+                        44100.0f, {{kCrush, row.crush}, {kDecimate, row.decimate}, {kBypass, bypass}});
+                    plugin->enableHardClip = clip;
+                    return plugin;
+                };
+                // Shorter than any run so far, for a few calls, then back.
+                const auto between = [&](fx::PluginBase& plugin, int call) {
+                    if (call == 7 || call == 12)
+                        plugin.setParameter(kDecimate, call == 7 ? 0.05f : row.decimate);
+                };
+                const std::string what = "crush " + std::to_string(row.crush) + ", decimate " +
+                                         std::to_string(row.decimate) + ", bypass " + std::to_string(bypass) +
+                                         (clip ? ", clip" : "");
+                const std::vector<int> sizes = {1, 37, 512, 3, 256, 130, 2, 64};
+                expectCallsGiveWhatFramesGive<float, Plugin>(make, sizes, between, what);
+                expectCallsGiveWhatFramesGive<double, Plugin>(make, sizes, between, what);
+            }
 }
 
 TEST(GrinderEditor, ControlsWhereTheLayoutPutsThemAndTheRateDisplayReadsThePlugin)

@@ -1,6 +1,7 @@
 // The signal generator: the shared conformance tests, its identity and texts, the
 // sine against the closed form with its level, glide, phase and transport restart,
-// and the white and pink noise by their range and spectrum.
+// the white and pink noise by their range and spectrum, and whole calls against
+// single frames.
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "host_clock.h"
@@ -16,7 +17,9 @@
 #include <functional>
 #include <numbers>
 #include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fxrig {
 struct TonesourceCase : EffectCase<tonesource::Plugin> {
@@ -295,6 +298,36 @@ TEST(TonesourceNoise, InstancesOnAThreadShareItsGenerator)
     }
     EXPECT_LT(std::fabs(ab / sum), 0.1) << "the two instances' noise is uncorrelated";
     EXPECT_EQ(firstDifference(otherThread, std::vector<float>(alone.begin(), alone.begin() + 512)), -1);
+}
+
+// While every smoother rests, whole calls draw a chunk of the source ahead and add it in
+// SSE2 lanes: for the sine (up to 20 kHz) and both noises, the level moved between
+// calls (a glide, then rest again), the bypass settled off and on, in both precisions,
+// they give what single frames give, and draw the thread's noise in the same order.
+TEST(TonesourceCalls, RestingCallsGiveWhatSingleFramesGive)
+{
+    struct Row {
+        float freq, function;
+    };
+    const Row rows[] = {{0.276f, 0.0f}, {1.0f, 0.0f}, {0.4f, 0.45f}, {0.4f, 0.9f}};
+    for (const Row& row : rows)
+        for (float bypass : {0.0f, 1.0f}) {
+            const auto make = [&] {
+                setThreadNoiseState(NoiseSource::kStartState);
+                return makePlugin<Plugin>(
+                    44100.0f,
+                    {{kFreq, row.freq}, {kLevel, 0.7f}, {kFunction, row.function}, {kBypass, bypass}});
+            };
+            const auto between = [](fx::PluginBase& plugin, int call) {
+                if (call == 3)
+                    plugin.setParameter(kLevel, 0.5f);
+            };
+            const std::string what = "freq " + std::to_string(row.freq) + ", function " +
+                                     std::to_string(row.function) + ", bypass " + std::to_string(bypass);
+            const std::vector<int> sizes = {1, 37, 512, 3, 256, 130, 2, 64, 700};
+            expectCallsGiveWhatFramesGive<float, Plugin>(make, sizes, between, what);
+            expectCallsGiveWhatFramesGive<double, Plugin>(make, sizes, between, what);
+        }
 }
 
 TEST(TonesourceEditor, FunctionSwitchShowsWhatIsGenerated)

@@ -144,10 +144,14 @@ TYPED_TEST_P(EffectConformance, CallsGiveWhatFramesThroughProcessSampleGive)
     const float inf = std::numeric_limits<float>::infinity();
     const float specials[] = {
         std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, -0.0f, 1e-40f, 0.0f};
-    for (int k = 0; k < 8; ++k) {
-        in.left[static_cast<std::size_t>(9000 + 700 * k)] = specials[k];
-        in.right[static_cast<std::size_t>(9350 + 700 * k)] = specials[(k + 3) % 8];
-    }
+    // The first third runs with every knob at rest (the specials reach whole-call paths
+    // there), the rest with knobs and the bypass moving between calls.
+    constexpr int kRestingFrames = kFrames / 3;
+    for (int k = 0; k < 8; ++k)
+        for (int from : {2000, 15000}) {
+            in.left[static_cast<std::size_t>(from + 700 * k)] = specials[k];
+            in.right[static_cast<std::size_t>(from + 350 + 700 * k)] = specials[(k + 3) % 8];
+        }
     const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     for (const Settings& start : {Settings{}, TypeParam::heavy()}) {
         // One plug-in after the other: instances on one thread may share state (noise).
@@ -160,12 +164,13 @@ TYPED_TEST_P(EffectConformance, CallsGiveWhatFramesThroughProcessSampleGive)
             int at = 0;
             for (int k = 0; at < kFrames; ++k) {
                 // Between calls, now and then a knob to another value and back, or the bypass.
-                if (k % 5 == 2) {
+                const bool moving = at >= kRestingFrames;
+                if (moving && k % 5 == 2) {
                     const int i = 1 + (k / 5) % (params - 1);
                     base.setParameter(i, (k / 5) % 2 ? std::fmod(0.37f * static_cast<float>(k), 1.0f)
                                                      : base.paramInfo(i).defaultValue);
                 }
-                if (k % 29 == 13)
+                if (moving && k % 29 == 13)
                     base.setParameter(fx::kBypassIndex, base.param(fx::kBypassIndex) > 0.0f ? 0.0f : 1.0f);
                 const int n = std::min(kSizes[k % std::size(kSizes)], kFrames - at);
                 if (wholeCalls) {

@@ -92,6 +92,13 @@ struct ParamSmoother {
         return value;
     }
 
+    // Whether follow(input, law) would only answer the value, changing nothing: a whole
+    // call may then take the value for all of its frames.
+    bool restsAt(float input) const
+    {
+        return std::bit_cast<std::uint32_t>(input) == restingInput.load(std::memory_order_relaxed);
+    }
+
 private:
     // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
     // which also jumps) always steps.
@@ -184,6 +191,18 @@ template <std::size_t N> struct SmootherBank {
     void crossfadeBypass(float bypassValue, float dryLeft, float dryRight, float* left, float* right)
     {
         fx::crossfadeBypass(smoothers[0], bypassValue, dryLeft, dryRight, left, right);
+    }
+
+    // Whether follow(i, plugin, index, law) would only answer smoother i's value.
+    template <class Plugin> bool rests(std::size_t i, const Plugin& plugin, int index) const
+    {
+        return smoothers[i].restsAt(plugin.param(index));
+    }
+    // Whether crossfadeBypass at this bypass value rests with the effect fully in, a dry
+    // share of +0: the crossfade then only adds 0 * dry.
+    bool bypassRestsIn(float bypassValue) const
+    {
+        return smoothers[0].restsAt(bypassValue) && std::bit_cast<std::uint32_t>(smoothers[0].value) == 0;
     }
 };
 

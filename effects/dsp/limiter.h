@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace dsp {
@@ -50,10 +51,7 @@ struct LookaheadLimiter {
             heldPeak = level;
             peakAge = 0;
         }
-        if (heldPeak > envelope)
-            envelope = heldPeak + (envelope - heldPeak) * attack;
-        else
-            envelope = heldPeak + (envelope - heldPeak) * release;
+        envelope = envelopeStep();
         float gain = threshold / envelope;
 
         // Written before it is read, so a lookahead of 0 is no delay at all; any other
@@ -74,6 +72,33 @@ struct LookaheadLimiter {
             R = R > clip ? clip : (R < -clip ? -clip : R);
         }
         return (L == 0.0f && R == 0.0f) ? 1.0f : gain;
+    }
+
+    // The envelope's next value toward the held peak.
+    float envelopeStep() const
+    {
+        return heldPeak > envelope ? heldPeak + (envelope - heldPeak) * attack
+                                   : heldPeak + (envelope - heldPeak) * release;
+    }
+
+    // Whether frames whose levels all lie at or below `threshold` (none a NaN) leave the
+    // detector as it is but for the peak's age: the held peak is the threshold (each
+    // frame's level is then the threshold itself) and the envelope rests at its step.
+    // Such frames only pass through the delay.
+    bool detectorRestsAt(float threshold) const
+    {
+        const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+        return threshold > 0.0f && bits(heldPeak) == bits(threshold) &&
+               bits(envelopeStep()) == bits(envelope);
+    }
+    // The peak's age after `frames` such frames (a lookahead of at least 1): it counts up
+    // and starts again from 0 when it reaches the lookahead.
+    void agePeak(uint32_t frames)
+    {
+        if (frames == 0)
+            return;
+        const uint64_t first = uint64_t{peakAge} + 1 >= lookahead ? 1 : lookahead - peakAge;
+        peakAge = frames < first ? peakAge + frames : static_cast<uint32_t>((frames - first) % lookahead);
     }
 
     // Lines to zero and the detector to its start; rate, lookahead and coefficients stay.

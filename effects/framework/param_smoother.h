@@ -200,6 +200,13 @@ template <std::size_t N> struct SmootherBank {
     {
         fx::crossfadeBypass(smoothers[0], bypassValue, dryLeft, dryRight, left, right);
     }
+
+    // Whether crossfadeBypass at this bypass value rests with the effect fully in, a dry
+    // share of +0: the crossfade then only adds 0 * dry.
+    bool bypassRestsIn(float bypassValue) const
+    {
+        return smoothers[0].restsAt(bypassValue) && std::bit_cast<std::uint32_t>(smoothers[0].value) == 0;
+    }
 };
 
 } // namespace fx

@@ -7,6 +7,7 @@
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
 #include "effects/framework/law_cache.h"
+#include "effects/framework/metered_frames.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/stepped_choice.h"
@@ -168,8 +169,8 @@ public:
     void applyAllParameters() override;
     // The compressor's times whatever CompOn says, then the meters' accumulation.
     void beginBlock(int sampleFrames) override;
-    // Puts back any state a non-finite sample or parameter made non-finite, then
-    // publishes the meters.
+    // Puts back any state a non-finite sample or parameter made non-finite (the stages'
+    // only if a frame ran through them), then publishes the meters.
     void endBlock() override;
 
 protected:
@@ -188,6 +189,14 @@ protected:
     // Gate, compressor and equaliser in the order of GCEOrder.
     void orderedStages(float& L, float& R);
     void outputGainStage(float& L, float& R);
+
+    // Whether the shared stages of every frame of a call would only scale it by the
+    // resting input and output gains and change no state but the meters: the filters,
+    // gate, compressor and equaliser off, the smoothers a frame steps at rest, and the
+    // bypass crossfade at rest with the strip fully in.
+    bool sharedStagesRest() const;
+    // Those gains around the input meters, the shared meters and the hard clip as set.
+    fx::PassThrough restingPassThrough() const;
 
     // The filters and bands of one channel.
     struct Channel {
@@ -209,6 +218,9 @@ protected:
         }
     };
 
+    // Set by a strip's whole-call path, whose frames leave the state of every stage as
+    // the last block's end left it: this block's end then has nothing of theirs to put back.
+    bool stagesUntouched = false;
     float rate = 44100.0f;
     dsp::GateEnvelope gate;
     dsp::CompressorGain compressor;
@@ -255,15 +267,18 @@ template <std::size_t N> void ChannelStrip<N>::setCompressorTimes()
 template <std::size_t N> void ChannelStrip<N>::beginBlock(int sampleFrames)
 {
     setCompressorTimes();
+    stagesUntouched = false;
     fx::MeteredPlugin::beginBlock(sampleFrames);
 }
 
 template <std::size_t N> void ChannelStrip<N>::endBlock()
 {
-    left.sanitize();
-    right.sanitize();
-    gate.sanitize();
-    compressor.sanitize();
+    if (!stagesUntouched) {
+        left.sanitize();
+        right.sanitize();
+        gate.sanitize();
+        compressor.sanitize();
+    }
     smoothers.restoreNonFinite();
     fx::MeteredPlugin::endBlock();
 }
@@ -417,6 +432,28 @@ template <std::size_t N> void ChannelStrip<N>::outputGainStage(float& L, float& 
     const float g = smoothers.follow(kSmoothOutput, *this, kOutput, gainLaw);
     L = L * g;
     R = R * g;
+}
+
+template <std::size_t N> bool ChannelStrip<N>::sharedStagesRest() const
+{
+    return !isOn(kHpfOn) && !isOn(kLpfOn) && !isOn(kGateOn) && !isOn(kCompOn) && !isOn(kEqOn) &&
+           smoothers.restsAt(kSmoothInput, *this, kInput) &&
+           smoothers.restsAt(kSmoothHpfFreq, *this, kHpfCut) &&
+           smoothers.restsAt(kSmoothLpfFreq, *this, kLpfCut) &&
+           smoothers.restsAt(kSmoothOutput, *this, kOutput) && smoothers.bypassRestsIn(param(kBypass));
+}
+
+template <std::size_t N> fx::PassThrough ChannelStrip<N>::restingPassThrough() const
+{
+    fx::PassThrough how;
+    const float in = smoothers[kSmoothInput].value;
+    const float out = smoothers[kSmoothOutput].value;
+    how.inGain = {in, in};
+    how.outGains = {{{out, 1.0f, 1.0f}, {out, 1.0f, 1.0f}}};
+    how.inMeters = {kMeterInLeft, kMeterInRight};
+    how.outMeters = {kMeterOutLeft, kMeterOutRight};
+    how.hardClip = enableHardClip || forceHardClip;
+    return how;
 }
 
 } // namespace strip

@@ -171,10 +171,20 @@ public:
     // the latency).
     void setSampleRate(float sampleRate) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While the strip only scales its channels and the limiter, off, only delays them
+    // (its detector at rest under the threshold), the whole call four frames at a time;
+    // else false.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     void endBlock() override;
 
 private:
     void outputStage(float& L, float& R);
+    // `count` frames (4, or 1 in lane 0) into the limiter's lines from frame `first` of the
+    // call on, and the frames a lookahead earlier out of them.
+    [[gnu::always_inline]] inline void delayFrames(__m128& L, __m128& R, int first, int count);
+    // The same where the frames or those a lookahead earlier reach past the lines' end.
+    [[gnu::noinline]] void delayFramesAcrossLineEnd(__m128& L, __m128& R, uint32_t write, uint32_t read,
+                                                    int count);
 
     dsp::LookaheadLimiter limiter;
     fx::LawCache limitRelease;

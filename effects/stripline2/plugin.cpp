@@ -68,4 +68,23 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
 
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    if (!sharedStagesRest() || routingOf(lawValue(kInMode)) != Routing::normal)
+        return false;
+    fx::PassThrough how = restingPassThrough();
+    // An inversion is the product by -1 between the input meters and the output gain.
+    for (std::size_t c = 0; c < 2; ++c) {
+        const float out = how.outGains[c][0];
+        how.outGains[c] = {isOn(c == 0 ? kInvertL : kInvertR) ? -1.0f : 1.0f, out, 1.0f};
+    }
+    stagesUntouched = true;
+    fx::passThroughFrames(inputs, outputs, sampleFrames, how, meters);
+    return true;
+}
+
+// For the road of each precision and for tests, which call it directly.
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
+
 } // namespace stripline2

@@ -167,6 +167,9 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While the strip only scales its channels (every stage off or at rest, the routing
+    // normal), the whole call four frames at a time; else false.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
 
 private:
     // The inversions and the routing, between the input meters and the filters.

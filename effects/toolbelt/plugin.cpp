@@ -180,6 +180,32 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
 
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    // An inversion here is a negation, not a product, so it takes the frame road.
+    if (isOn(kInvertL) || isOn(kInvertR) || inputModeStep(lawValue(kInMode)) != InputMode::normal ||
+        isOn(kMidSide) || isOn(kHardClip) || !smoothers.restsAt(kSmoothTrim, *this, kTrim) ||
+        !smoothers.restsAt(kSmoothPan, *this, kPan) || !smoothers.restsAt(kSmoothLevel, *this, kLevel) ||
+        !smoothers.bypassRestsIn(param(kBypass)))
+        return false;
+    // The pan gains must be those of the resting position and the law, formed already.
+    if (!(panValid && smoothers[kSmoothPan].value == panPosition && panLawOf(lawValue(kPanLaw)) == panLaw))
+        return false;
+    const float trim = smoothers[kSmoothTrim].value;
+    const float level = smoothers[kSmoothLevel].value;
+    fx::PassThrough how;
+    how.outGains = {{{trim, panLeft, level}, {trim, panRight, level}}};
+    how.inMeters = {kMeterInLeft, kMeterInRight};
+    how.outMeters = {kMeterOutLeft, kMeterOutRight};
+    how.hardClip = enableHardClip || forceHardClip;
+    fx::passThroughFrames(inputs, outputs, sampleFrames, how, meters);
+    return true;
+}
+
+// For the road of each precision and for tests, which call it directly.
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
+
 void Plugin::endBlock()
 {
     smoothers.restoreNonFinite();

@@ -6,6 +6,7 @@
 #include "effects/framework/editor_base.h"
 #include "effects/framework/editor_layout.h"
 #include "effects/framework/law_cache.h"
+#include "effects/framework/metered_frames.h"
 #include "effects/framework/metered_plugin.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/road.h"
@@ -93,6 +94,9 @@ public:
     void setSampleRate(float sampleRate) override;
     void applyAllParameters() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While the utility only scales its channels (no inversion, routing, matrix or clip of
+    // its own, every smoother at rest), the whole call four frames at a time; else false.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     void endBlock() override;
 
     enum Smoother { kSmoothBypass, kSmoothTrim, kSmoothPan, kSmoothLevel, kNumSmoothers };

@@ -529,4 +529,128 @@ void expectHugeFrameForgotten(const Settings& running, std::pair<int, float> pau
     }
 }
 
+// ---- whole process calls ----
+
+// A case of expectWholeCallsGiveFrames: the settings, the input, the rate, and whether
+// most calls should take the whole-call path (else the path may decline them all).
+struct WholeCallCase {
+    const char* name;
+    Settings settings;
+    Stereo input;
+    float rate = 44100.0f;
+    bool mostlyWhole = true;
+};
+
+// The input with what is not audio scattered over both channels: NaNs, infinities,
+// huge and denormal values and a negative zero.
+inline Stereo withStrays(Stereo x)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float strays[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::signaling_NaN(),
+                            inf,
+                            -inf,
+                            3e38f,
+                            -3e38f,
+                            -0.0f,
+                            1e-40f};
+    for (std::size_t k = 0; k < std::size(strays); ++k) {
+        x.left[(3000 + 1700 * k) % x.left.size()] = strays[k];
+        x.right[(3500 + 1700 * k) % x.right.size()] = strays[(k + 3) % std::size(strays)];
+    }
+    return x;
+}
+
+// Calls of many sizes through the effect's whole-call path, processCall, in precision T
+// (doubles with more than a float holds), in place or apart, and the same frames one by
+// one through processSample on a twin made alike, both between the same block hooks;
+// where processCall declines a call, its frames go through processSample as the road
+// sends them. Every sample and, now and then, the meters compared; then `after` set on
+// both and more frames through both roads, which shows what state the calls left behind.
+template <class P, class T>
+void expectWholeCallsGiveFrames(const WholeCallCase& c, bool inPlace, const Settings& after)
+{
+    SCOPED_TRACE(std::string(c.name) + (sizeof(T) == 8 ? ", double" : ", float") +
+                 (inPlace ? ", in place" : ""));
+    auto whole = makePlugin<P>(c.rate, c.settings);
+    auto frames = makePlugin<P>(c.rate, c.settings);
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const auto frameRoad = [](P& p, float* left, float* right, int n) {
+        p.beginBlock(n);
+        for (int i = 0; i < n; ++i) {
+            float aux1 = 0.0f, aux2 = 0.0f;
+            p.processSample(left + i, right + i, &aux1, &aux2, i);
+        }
+        p.endBlock();
+    };
+    const int total = c.input.frames();
+    constexpr int kSizes[] = {512, 1, 37, 256, 513, 100, 64, 3};
+    int calls = 0, wholeCalls = 0;
+    for (int at = 0; at < total; ++calls) {
+        const int n = std::min(kSizes[calls % static_cast<int>(std::size(kSizes))], total - at);
+        std::vector<T> inL(static_cast<std::size_t>(n)), inR(static_cast<std::size_t>(n));
+        std::vector<float> expL(inL.size()), expR(inR.size());
+        for (std::size_t i = 0; i < inL.size(); ++i) {
+            const float x = c.input.left[static_cast<std::size_t>(at) + i];
+            const float y = c.input.right[static_cast<std::size_t>(at) + i];
+            inL[i] = static_cast<T>(x) * static_cast<T>(1.0 + 1e-9);
+            inR[i] = static_cast<T>(y) * static_cast<T>(1.0 - 1e-9);
+            expL[i] = static_cast<float>(inL[i]);
+            expR[i] = static_cast<float>(inR[i]);
+        }
+        std::vector<T> outL(inL.size()), outR(inR.size());
+        T* ins[2] = {inL.data(), inR.data()};
+        T* outs[2] = {outL.data(), outR.data()};
+        T** to = inPlace ? ins : outs;
+        whole->beginBlock(n);
+        if (whole->processCall(ins, to, n)) {
+            ++wholeCalls;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                float l = static_cast<float>(ins[0][i]), r = static_cast<float>(ins[1][i]);
+                float aux1 = 0.0f, aux2 = 0.0f;
+                whole->processSample(&l, &r, &aux1, &aux2, i);
+                to[0][i] = static_cast<T>(l);
+                to[1][i] = static_cast<T>(r);
+            }
+        }
+        whole->endBlock();
+        frameRoad(*frames, expL.data(), expR.data(), n);
+        for (std::size_t i = 0; i < expL.size(); ++i)
+            ASSERT_TRUE(same(static_cast<float>(to[0][i]), expL[i]) &&
+                        same(static_cast<float>(to[1][i]), expR[i]))
+                << "call " << calls << ", frame " << at + static_cast<int>(i) << ": " << to[0][i] << ", "
+                << to[1][i] << " against " << expL[i] << ", " << expR[i];
+        if (calls % 3 == 0) {
+            for (int m = 0; m < 6; ++m)
+                ASSERT_EQ(whole->getMeter(m), frames->getMeter(m)) << "call " << calls << ", meter " << m;
+        }
+        at += n;
+    }
+    if (c.mostlyWhole) {
+        EXPECT_GT(wholeCalls, calls / 2) << "of " << calls << " calls";
+    }
+    for (const auto& [index, value] : after) {
+        whole->setParameter(index, value);
+        frames->setParameter(index, value);
+    }
+    Stereo expected = quietInput(4000);
+    const Stereo got = render(*whole, expected, {256});
+    for (int at = 0; at < expected.frames(); at += 256)
+        frameRoad(*frames, expected.left.data() + at, expected.right.data() + at,
+                  std::min(256, expected.frames() - at));
+    for (std::size_t i = 0; i < got.left.size(); ++i)
+        ASSERT_TRUE(same(got.left[i], expected.left[i]) && same(got.right[i], expected.right[i]))
+            << "after the calls, frame " << i;
+}
+
+// Both precisions, in place and apart.
+template <class P> void expectWholeCallsGiveFrames(const WholeCallCase& c, const Settings& after)
+{
+    for (bool inPlace : {false, true}) {
+        expectWholeCallsGiveFrames<P, float>(c, inPlace, after);
+        expectWholeCallsGiveFrames<P, double>(c, inPlace, after);
+    }
+}
+
 } // namespace fxrig

@@ -151,6 +151,23 @@ TEST(Stripline2Null, DefaultsGiveTheInputBack)
     }
 }
 
+// While every stage is off or at rest a whole call runs at once: the gains (an inversion
+// among them), the meters, the bypass at rest and the clip, and nothing else moves, so
+// the sections the calls passed by start from where they were.
+TEST(Stripline2WholeCalls, GiveWhatSingleFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, quietInput(20000)},
+        {"defaults, loud and strays", {}, withStrays(busyInput(20000))},
+        {"gains and an inversion",
+         {{kInput, 0.7f}, {kOutput, 0.35f}, {kInvertR, 1.0f}},
+         withStrays(busyInput(20000))},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c,
+                                           {{kEqOn, 1.0f}, {kLfGain, 0.8f}, {kHpfOn, 1.0f}, {kGateOn, 1.0f}});
+}
+
 // Both strips run one copy of the shared stages: with routing at Normal, no inversion
 // and the first strip's limiter off (which then only delays), they give the same
 // samples in every stage order.

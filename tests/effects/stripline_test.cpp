@@ -138,6 +138,30 @@ TEST(StriplineNull, DefaultsGiveTheInputDelayedByTheLatency)
     }
 }
 
+// With the limiter off and its detector resting under the threshold, a whole call runs
+// at once through the gains, the meters and the limiter's delay, which it advances as the
+// frames would: switched on afterwards, the limiter finds the lines and the detector as
+// the frames left them. From a lookahead of 4 (2700 Hz) to the longest the lines give
+// (700 kHz); below 4 frames every call takes the frame road.
+TEST(StriplineWholeCalls, GiveWhatSingleFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, quietInput(20000)},
+        {"defaults, loud and strays", {}, withStrays(busyInput(20000)), 44100.0f, false},
+        {"gains and a lower threshold",
+         {{kInput, 0.6f}, {kOutput, 0.45f}, {kLimitThresh, 0.95f}},
+         quietInput(20000),
+         44100.0f,
+         false},
+        {"lookahead 4", {}, quietInput(6000), 2700.0f},
+        {"lookahead 3", {}, quietInput(6000), 2000.0f, false},
+        {"the longest lookahead", {}, quietInput(20000), 700000.0f},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c,
+                                           {{kLimitOn, 1.0f}, {kLimitThresh, 0.7f}, {kLimitRelease, 0.3f}});
+}
+
 // EQ on with every band at its centre, the compressor at 0 dB threshold and 1:1 (full
 // mix, no make-up) and the limiter at a 0 dB threshold and clip pass signals below full
 // scale exactly.

@@ -71,6 +71,22 @@ TEST(ToolbeltNull, DefaultsGiveTheInputBack)
     EXPECT_EQ(firstDifference(out.right, in.right), -1);
 }
 
+// While it only scales its channels a whole call runs at once, with any pan law and the
+// gains at rest.
+TEST(ToolbeltWholeCalls, GiveWhatSingleFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, quietInput(20000)},
+        {"defaults, loud and strays", {}, withStrays(busyInput(20000))},
+        {"constant power off centre",
+         {{kTrim, 0.65f}, {kPan, 0.3f}, {kPanLaw, 0.4f}, {kLevel, 0.8f}},
+         withStrays(busyInput(20000))},
+        {"SSL45 to the right", {{kPan, 0.8f}, {kPanLaw, 0.6f}}, quietInput(20000)},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kMidSide, 1.0f}, {kPan, 0.6f}});
+}
+
 // One steady frame (l, r) through the utility once its smoothers have settled.
 std::pair<float, float> settled(const Settings& settings, float l, float r)
 {

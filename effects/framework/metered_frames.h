@@ -5,6 +5,7 @@
 #pragma once
 
 #include "effects/dsp/meter_bank.h"
+#include "effects/framework/frames4.h"
 
 #include <emmintrin.h>
 
@@ -13,60 +14,6 @@
 #include <limits>
 
 namespace fx::frames4 {
-
-// Four samples of a host buffer rounded to float, as the frame road rounds each one,
-// and back; the First forms move the one sample in lane 0 (loaded, the others are 0).
-inline __m128 load(const float* p)
-{
-    return _mm_loadu_ps(p);
-}
-inline __m128 load(const double* p)
-{
-    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
-}
-inline void store(float* p, __m128 v)
-{
-    _mm_storeu_ps(p, v);
-}
-inline void store(double* p, __m128 v)
-{
-    _mm_storeu_pd(p, _mm_cvtps_pd(v));
-    _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-}
-inline __m128 loadFirst(const float* p)
-{
-    return _mm_load_ss(p);
-}
-inline __m128 loadFirst(const double* p)
-{
-    return _mm_cvtsd_ss(_mm_setzero_ps(), _mm_load_sd(p));
-}
-inline void storeFirst(float* p, __m128 v)
-{
-    _mm_store_ss(p, v);
-}
-inline void storeFirst(double* p, __m128 v)
-{
-    _mm_store_sd(p, _mm_cvtss_sd(_mm_setzero_pd(), v));
-}
-
-inline __m128 magnitude(__m128 x)
-{
-    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-}
-
-// The framework's hard clip in every lane: a maximum, then a minimum, so a NaN leaves
-// as -1.41254 as it does from PluginBase::hardClip.
-inline __m128 hardClip(__m128 x)
-{
-    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.41254f)), _mm_set1_ps(1.41254f));
-}
-
-// The bypass crossfade settled at a dry share of +0: wet + 0 * dry (fx::mixBypass).
-inline __m128 mixBypassAtRest(__m128 wet, __m128 dry)
-{
-    return _mm_add_ps(wet, _mm_mul_ps(_mm_setzero_ps(), dry));
-}
 
 // One peak meter's running maximum of |x| over frames spread across four lanes. Each
 // lane keeps what raisePeak keeps (a NaN leaves it as it was) from a start that never

@@ -4,7 +4,7 @@
 // resting share and the hard clip.
 #pragma once
 
-#include "effects/framework/plugin_base.h"
+#include "effects/framework/frames4.h"
 
 #include <emmintrin.h>
 
@@ -20,49 +20,19 @@ class RestingEnd
 {
 public:
     RestingEnd(const PluginBase& plugin, float dryShare)
-        : settledOff(std::bit_cast<std::uint32_t>(dryShare) == 0),
-          clip(plugin.enableHardClip || plugin.forceHardClip), share(_mm_set1_ps(dryShare)),
-          keep(_mm_set1_ps(1.0f - dryShare))
+        : clip(plugin.enableHardClip || plugin.forceHardClip), share(dryShare)
     {}
 
     __m128 operator()(__m128 wet, __m128 dry) const
     {
-        __m128 x = settledOff ? _mm_add_ps(wet, _mm_mul_ps(_mm_setzero_ps(), dry))
-                              : _mm_add_ps(_mm_mul_ps(keep, wet), _mm_mul_ps(share, dry));
-        if (clip) {
-            // MAXPS and MINPS take their second operand where the first is a NaN, as the
-            // scalar clip's MAXSS and MINSS do.
-            x = _mm_max_ps(x, _mm_set1_ps(-PluginBase::kHardClipLevel));
-            x = _mm_min_ps(x, _mm_set1_ps(PluginBase::kHardClipLevel));
-        }
-        return x;
+        const __m128 x = frames4::mixBypass(share, wet, dry);
+        return clip ? frames4::hardClip(x) : x;
     }
 
 private:
-    bool settledOff; // the share is +0: the crossfade's cheaper form
     bool clip;
-    __m128 share, keep;
+    float share;
 };
-
-// Four frames of a channel of either precision rounded to float, as the frame loop
-// rounds them, and back.
-inline __m128 loadFour(const float* p)
-{
-    return _mm_loadu_ps(p);
-}
-inline __m128 loadFour(const double* p)
-{
-    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
-}
-inline void storeFour(float* p, __m128 v)
-{
-    _mm_storeu_ps(p, v);
-}
-inline void storeFour(double* p, __m128 v)
-{
-    _mm_storeu_pd(p, _mm_cvtps_pd(v));
-    _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-}
 
 // Every frame of a call (left and right only, as effects without a sidechain have them)
 // four at a time: wet(left, right, count) turns the frames in the lanes into what
@@ -80,11 +50,11 @@ void forEachFour(T** inputs, T** outputs, VstInt32 sampleFrames, const RestingEn
     T* outRight = outputs[1];
     VstInt32 i = 0;
     for (; i + 4 <= sampleFrames; i += 4) {
-        const __m128 dryLeft = loadFour(inLeft + i), dryRight = loadFour(inRight + i);
+        const __m128 dryLeft = frames4::load(inLeft + i), dryRight = frames4::load(inRight + i);
         __m128 left = dryLeft, right = dryRight;
         wet(left, right, 4);
-        storeFour(outLeft + i, end(left, dryLeft));
-        storeFour(outRight + i, end(right, dryRight));
+        frames4::store(outLeft + i, end(left, dryLeft));
+        frames4::store(outRight + i, end(right, dryRight));
     }
     if (i == sampleFrames)
         return;

@@ -4,6 +4,8 @@
 
 #include "phaser_lanes.h"
 
+#include "effects/framework/frames4.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -115,22 +117,6 @@ namespace {
 // The bypass smoother's law, as fx::crossfadeBypass forms it.
 const auto bypassLaw = [](float v) { return v != 0.0f ? 1.0f : 0.0f; };
 
-// fx::mixBypass in the lanes.
-__m128 mixBypassLanes(float m, __m128 dry, __m128 wet)
-{
-    if (std::bit_cast<std::uint32_t>(m) == 0)
-        return _mm_add_ps(wet, _mm_mul_ps(_mm_setzero_ps(), dry));
-    const __m128 share = _mm_set1_ps(m);
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), share), wet), _mm_mul_ps(share, dry));
-}
-
-// fx::PluginBase::hardClip in the lanes: MAXPS, like MAXSS, takes its second operand
-// where the first is a NaN.
-__m128 hardClipLanes(__m128 x)
-{
-    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-1.41254f)), _mm_set1_ps(1.41254f));
-}
-
 } // namespace
 
 template <std::size_t N, class T>
@@ -168,7 +154,8 @@ void Plugin::runLanes(const CallInputs& in, T** inputs, T** outputs, int count)
         const __m128 dry =
             dsp::lanes::pair(static_cast<float>(inputs[0][i]), static_cast<float>(inputs[1][i]));
         __m128 out = lanes.process(dry, feedbackLanes, mixLanes);
-        out = hardClipLanes(mixBypassLanes(bypassSmoother.follow(in.bypass, bypassLaw), dry, out));
+        out = fx::frames4::hardClip(
+            fx::frames4::mixBypass(bypassSmoother.follow(in.bypass, bypassLaw), out, dry));
         outputs[0][i] = static_cast<T>(dsp::lanes::first(out));
         outputs[1][i] = static_cast<T>(dsp::lanes::second(out));
     }

@@ -92,6 +92,14 @@ struct ParamSmoother {
         return value;
     }
 
+    // Whether follow(input, law) only answers the value: the smoother rests at the law
+    // of this input, and stays there at every frame until the input changes or a jump
+    // is requested. A whole-call path asks this before it runs on the value.
+    bool restsAt(float input) const
+    {
+        return std::bit_cast<std::uint32_t>(input) == restingInput.load(std::memory_order_relaxed);
+    }
+
 private:
     // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
     // which also jumps) always steps.
@@ -153,6 +161,13 @@ template <std::size_t N> struct SmootherBank {
     {
         return smoothers[i].follow(plugin.param(index),
                                    [&](float value) { return law(plugin.lawValueOf(index, value)); });
+    }
+
+    // Whether smoother i rests at the law of parameter `index` as it now stands (follow
+    // would answer its value without a step).
+    template <class Plugin> bool rests(std::size_t i, const Plugin& plugin, int index) const
+    {
+        return smoothers[i].restsAt(plugin.param(index));
     }
 
     // Every smoother restarts at the rate and takes its next target at once.

@@ -532,6 +532,92 @@ TEST(BiquadLanes, EachLaneGivesItsSectionsBits)
     }
 }
 
+// A run of stepAhead gives each section's bits as long as the flush changes no output
+// (ordinary noise, and exact silence, which stays +0); where it changes one (a decay
+// through the tiny values into silence) the run reports the miss. Either way step takes
+// over from the histories it leaves.
+TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
+{
+    struct Run {
+        const char* name;
+        float level; // of the noise in
+        int noiseSteps, silentSteps;
+        bool misses;
+    };
+    const Run runs[] = {
+        {"noise", 1.0f, 400, 0, false},
+        {"silence", 0.0f, 0, 400, false},
+        {"decay into silence", 1e-15f, 20, 2000, true},
+    };
+    const auto noise = testsig::noise(400, 29);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        BiquadHighPass hp1, hp2;
+        BiquadLowPass lp1, lp2;
+        hp1.c = frequencyTerm(normalised(40.0));
+        hp2.c = frequencyTerm(normalised(3000.0));
+        lp1.c = 1.0f / frequencyTerm(normalised(18000.0));
+        lp2.c = 1.0f / frequencyTerm(normalised(500.0));
+        lp2.damping = 0.3f;
+        const auto processAlone = [&](int k, float x) {
+            switch (k) {
+            case 0:
+                return hp1.process(x);
+            case 1:
+                return lp1.process(x);
+            case 2:
+                return hp2.process(x);
+            default:
+                return lp2.process(x);
+            }
+        };
+        for (int k = 0; k < 4; ++k)
+            processAlone(k, run.level * 0.5f); // refreshes, leaves some history
+        BiquadHighPass hp1Lane = hp1, hp2Lane = hp2;
+        BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
+        const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
+        BiquadLanes lanes = BiquadLanes::from(laned);
+        lanes.prepareAhead();
+        __m128 missed = _mm_setzero_ps();
+        bool same = true;
+        const int steps = run.noiseSteps + run.silentSteps;
+        for (int n = 0; n < steps; ++n) {
+            alignas(16) float x[4], y[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = n < run.noiseSteps
+                           ? noise[static_cast<std::size_t>(n)] * run.level * static_cast<float>(k + 1)
+                           : 0.0f;
+            _mm_store_ps(y, lanes.stepAhead(_mm_load_ps(x), missed));
+            for (int k = 0; k < 4; ++k)
+                same =
+                    same && std::bit_cast<uint32_t>(y[k]) == std::bit_cast<uint32_t>(processAlone(k, x[k]));
+        }
+        const bool reported =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) != 0xffff;
+        EXPECT_EQ(reported, run.misses);
+        if (run.misses)
+            continue;
+        EXPECT_TRUE(same);
+        // Then step, from the histories the run leaves.
+        for (int n = 0; n < 50; ++n) {
+            alignas(16) float x[4], y[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = noise[static_cast<std::size_t>(n)] * static_cast<float>(4 - k);
+            _mm_store_ps(y, lanes.step(_mm_load_ps(x)));
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(processAlone(k, x[k])))
+                    << "lane " << k << " step " << n;
+        }
+        lanes.storeTo(laned);
+        for (int k = 0; k < 4; ++k)
+            laned[static_cast<std::size_t>(k)]->countCalls(steps + 50);
+        EXPECT_EQ(historyBits(hp1Lane), historyBits(hp1));
+        EXPECT_EQ(historyBits(lp1Lane), historyBits(lp1));
+        EXPECT_EQ(historyBits(hp2Lane), historyBits(hp2));
+        EXPECT_EQ(historyBits(lp2Lane), historyBits(lp2));
+    }
+}
+
 // A section joins the lanes in the float form only, and its refresh keeps it as it is
 // only at the same kind, corner and damping: another corner, or one low enough for the
 // wide form, does not.

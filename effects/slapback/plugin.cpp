@@ -108,9 +108,12 @@ namespace {
 // lanes 2 and 3 the low-passes at frame k - 2, on the high-passes' outputs of two steps
 // before: the two chains stay apart, and one step serves both. At the ends of the chunk
 // the lanes with no frame of their own keep their state. Ahead, the steps between the
-// ends run stepAhead. The answer is false where a flush changed an output between the
-// ends: a run ahead is then no good, and the next one had better not run ahead.
-template <bool Ahead> bool runTone(dsp::BiquadLanes& tone, const float* due, float* taps, int count)
+// ends run stepAhead. After every four of those `turn` runs, the chunk's own work that
+// waits for no output still to come: among the steps it runs in the shadow of their
+// chain. The answer is false where a flush changed an output: a run ahead is then no
+// good, and the next one had better not run ahead.
+template <bool Ahead, class Turn>
+bool runTone(dsp::BiquadLanes& tone, const float* due, float* taps, int count, Turn&& turn)
 {
     const __m128 highPassLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
     const __m128 lowPassLanes = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
@@ -147,17 +150,41 @@ template <bool Ahead> bool runTone(dsp::BiquadLanes& tone, const float* due, flo
         back2 = back1;
         back1 = y;
     };
-    // Two steps a turn, so the values handed from step to step need no copies.
     int k = 2;
-    for (; k + 1 < count; k += 2) {
+    for (int turns = 0; k + 3 < count; k += 4) {
         mainStep(k);
         mainStep(k + 1);
+        mainStep(k + 2);
+        mainStep(k + 3);
+        turn(turns++);
     }
-    if (k < count)
+    for (; k < count; ++k)
         mainStep(k);
-    for (int k = std::max(2, count); k < count + 2; ++k)
+    for (k = std::max(2, count); k < count + 2; ++k)
         edgeStep(k);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) == 0xffff;
+}
+
+// Four floats to a host's samples, and as many of them as there are.
+void storeSamples(float* out, __m128 v)
+{
+    _mm_storeu_ps(out, v);
+}
+void storeSamples(double* out, __m128 v)
+{
+    _mm_storeu_pd(out, _mm_cvtps_pd(v));
+    _mm_storeu_pd(out + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+}
+template <class T> void storeSamples(T* out, __m128 v, int n)
+{
+    if (n == 4) {
+        storeSamples(out, v);
+        return;
+    }
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<T>(f[i]);
 }
 
 } // namespace
@@ -200,9 +227,10 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     lines.setLengthMs(0, timeMs);
     lines.setLengthMs(1, timeMs);
     // A chunk's frames each visit another slot of the lines, so all their reads can come
-    // before all their writes.
+    // before all their writes. The lines' own feedback stays 0 (the loop is closed
+    // through lastB), which the writes below rely on.
     if (lines.capacity <= 0 || lines.length[0] != lines.length[1] || lines.length[0] < kChunkFrames ||
-        lines.writeIndex[0] != lines.writeIndex[1])
+        lines.writeIndex[0] != lines.writeIndex[1] || lines.feedback[0] != 0.0f || lines.feedback[1] != 0.0f)
         return false;
 
     const float w = smoothers[kSmoothWidth].value;
@@ -214,10 +242,17 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                         mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
                         smoothers[kSmoothBypass].value,
                         enableHardClip || forceHardClip};
-    forEachChunk(inputs, outputs, sampleFrames,
-                 [&](float* left, float* right, float*, float*, int count, int) {
-                     runChunk(left, right, count, steady);
-                 });
+    // Each chunk's inputs as floats (as the frame loop rounds them), all read before any
+    // of its outputs is written: a host may hand the same buffers for both.
+    alignas(16) float left[kChunkFrames], right[kChunkFrames];
+    for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
+        const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
+        for (int i = 0; i < count; ++i) {
+            left[i] = static_cast<float>(inputs[0][first + i]);
+            right[i] = static_cast<float>(inputs[1][first + i]);
+        }
+        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
+    }
 
     for (dsp::BiquadCore* s : sections)
         s->countCalls(sampleFrames);
@@ -233,12 +268,13 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 template bool Plugin::processCall(float**, float**, VstInt32);
 template bool Plugin::processCall(double**, double**, VstInt32);
 
-void Plugin::runChunk(float* left, float* right, int count, const Steady& steady)
+template <class T>
+void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady)
 {
-    // Whole groups of four frames from here on: the arrays' ends, zeroed, go through the
-    // passes and are left behind.
-    const int rounded = (count + 3) & ~3;
-    for (int i = count; i < rounded; ++i)
+    // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
+    // are left behind.
+    const int groups = (count + 3) / 4;
+    for (int i = count; i < 4 * groups; ++i)
         left[i] = right[i] = 0.0f;
 
     // The samples due, in pairs (A, B) of each frame, after B's last output: due[2i] is A
@@ -252,58 +288,40 @@ void Plugin::runChunk(float* left, float* right, int count, const Steady& steady
     float* const buffer = lines.buffer.data();
     std::memcpy(due, buffer + 2 * start, sizeof(float) * 2 * static_cast<std::size_t>(first));
     std::memcpy(due + 2 * first, buffer, sizeof(float) * 2 * static_cast<std::size_t>(count - first));
-    for (int i = 2 * count; i < 2 * rounded; ++i)
+    for (int i = 2 * count; i < 8 * groups; ++i)
         due[i] = 0.0f;
 
-    // What the lines store: A takes f*lastB + (L + R), B takes f*a (plus -0, which changes
-    // nothing), each plus the sample due times its own feedback.
+    // What the lines store, four frames at a time: A takes f*lastB + (L + R), B takes f*a
+    // (plus -0, which changes nothing). Their own feedback is 0, and a product of 0 and a
+    // finite sample due adds nothing storableSamples would keep.
     alignas(16) float stored[2 * kChunkFrames];
-    {
-        const __m128 f = _mm_set1_ps(steady.feedback);
-        const __m128 own =
-            _mm_setr_ps(lines.feedback[0], lines.feedback[1], lines.feedback[0], lines.feedback[1]);
-        const __m128 negativeZero = _mm_set1_ps(-0.0f);
-        for (int i = 0; i < rounded; i += 4) {
-            const __m128 sum = _mm_add_ps(_mm_load_ps(left + i), _mm_load_ps(right + i));
-            const __m128 inputs[2] = {_mm_unpacklo_ps(sum, negativeZero), _mm_unpackhi_ps(sum, negativeZero)};
-            for (int h = 0; h < 2; ++h) {
-                const float* d = due + 2 * i + 4 * h;
-                const __m128 x = _mm_add_ps(_mm_mul_ps(f, _mm_loadu_ps(d - 1)), inputs[h]);
-                _mm_store_ps(stored + 2 * i + 4 * h,
-                             dsp::storableSamples(_mm_add_ps(_mm_mul_ps(_mm_load_ps(d), own), x)));
-            }
-        }
-    }
-    std::memcpy(buffer + 2 * start, stored, sizeof(float) * 2 * static_cast<std::size_t>(first));
-    std::memcpy(buffer, stored + 2 * first, sizeof(float) * 2 * static_cast<std::size_t>(count - first));
-    lastB = due[2 * count - 1];
-    lines.writeIndex[0] = lines.writeIndex[1] = (start + count) % length;
-
-    alignas(16) float taps[2 * kChunkFrames]; // tA, tB of each frame
-    for (int i = 2 * count; i < 2 * rounded; ++i)
-        taps[i] = 0.0f;
-    const dsp::BiquadLanes::Sections sections = {&highPassA, &highPassB, &lowPassA, &lowPassB};
-    const dsp::BiquadLanes before = dsp::BiquadLanes::from(sections);
-    dsp::BiquadLanes tone = before;
-    // Ahead unless the last chunk's flushes would have spoilt it (a decay into silence).
-    const bool ahead = !toneMissed && runTone<true>(tone, due, taps, count);
-    if (!ahead) {
-        tone = before;
-        toneMissed = !runTone<false>(tone, due, taps, count);
-    }
-    tone.storeTo(sections);
+    const __m128 feedback = _mm_set1_ps(steady.feedback), negativeZero = _mm_set1_ps(-0.0f);
+    const auto storeGroup = [&](int g) {
+        const __m128 sum = _mm_add_ps(_mm_load_ps(left + 4 * g), _mm_load_ps(right + 4 * g));
+        const float* d = due + 8 * g;
+        _mm_store_ps(stored + 8 * g,
+                     dsp::storableSamples(_mm_add_ps(_mm_mul_ps(feedback, _mm_loadu_ps(d - 1)),
+                                                     _mm_unpacklo_ps(sum, negativeZero))));
+        _mm_store_ps(stored + 8 * g + 4,
+                     dsp::storableSamples(_mm_add_ps(_mm_mul_ps(feedback, _mm_loadu_ps(d + 3)),
+                                                     _mm_unpackhi_ps(sum, negativeZero))));
+    };
 
     // The width, the equal-power mix, the bypass crossfade and the hard clip, four frames
-    // at a time.
+    // at a time, out to the host.
+    alignas(16) float taps[2 * kChunkFrames]; // tA, tB of each frame
+    for (int i = 2 * count; i < 8 * groups; ++i)
+        taps[i] = 0.0f;
     const __m128 halfPlusW = _mm_set1_ps(steady.halfPlusW), halfMinusW = _mm_set1_ps(steady.halfMinusW);
     const __m128 dryGain = _mm_set1_ps(steady.dryGain), wetGain = _mm_set1_ps(steady.wetGain);
     const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
     const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
-    for (int i = 0; i < rounded; i += 4) {
-        const __m128 pair0 = _mm_load_ps(taps + 2 * i), pair1 = _mm_load_ps(taps + 2 * i + 4);
+    const __m128 low = _mm_set1_ps(-1.41254f), high = _mm_set1_ps(1.41254f);
+    const auto mixGroup = [&](int g) {
+        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
         const __m128 tA = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 tB = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 dryL = _mm_load_ps(left + i), dryR = _mm_load_ps(right + i);
+        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
         __m128 l = _mm_add_ps(
             _mm_mul_ps(dryGain, dryL),
             _mm_mul_ps(wetGain, _mm_add_ps(_mm_mul_ps(halfPlusW, tB), _mm_mul_ps(halfMinusW, tA))));
@@ -319,13 +337,43 @@ void Plugin::runChunk(float* left, float* right, int count, const Steady& steady
         }
         if (steady.clip) {
             // As hardClip: a NaN leaves as the low bound.
-            const __m128 low = _mm_set1_ps(-1.41254f), high = _mm_set1_ps(1.41254f);
             l = _mm_min_ps(_mm_max_ps(l, low), high);
             r = _mm_min_ps(_mm_max_ps(r, low), high);
         }
-        _mm_store_ps(left + i, l);
-        _mm_store_ps(right + i, r);
+        const int n = std::min(4, count - 4 * g);
+        storeSamples(outLeft + 4 * g, l, n);
+        storeSamples(outRight + 4 * g, r, n);
+    };
+
+    // Ahead unless the last chunk's flushes would have spoilt it (a decay into silence),
+    // with the lines' writes and the mix of the frames done so far among the steps.
+    const dsp::BiquadLanes::Sections sections = {&highPassA, &highPassB, &lowPassA, &lowPassB};
+    const dsp::BiquadLanes before = dsp::BiquadLanes::from(sections);
+    dsp::BiquadLanes tone = before;
+    int stores = 0, mixes = 0;
+    bool ahead = false;
+    if (!toneMissed) {
+        ahead = runTone<true>(tone, due, taps, count, [&](int turn) {
+            storeGroup(stores++);
+            if (turn > 0)
+                mixGroup(mixes++);
+        });
     }
+    while (stores < groups)
+        storeGroup(stores++);
+    if (!ahead) {
+        tone = before;
+        toneMissed = !runTone<false>(tone, due, taps, count, [](int) {});
+        mixes = 0;
+    }
+    while (mixes < groups)
+        mixGroup(mixes++);
+    tone.storeTo(sections);
+
+    std::memcpy(buffer + 2 * start, stored, sizeof(float) * 2 * static_cast<std::size_t>(first));
+    std::memcpy(buffer, stored + 2 * first, sizeof(float) * 2 * static_cast<std::size_t>(count - first));
+    lastB = due[2 * count - 1];
+    lines.writeIndex[0] = lines.writeIndex[1] = (start + count) % length;
 }
 
 void Plugin::endBlock()

@@ -94,7 +94,10 @@ private:
         float feedback, halfPlusW, halfMinusW, dryGain, wetGain, bypass;
         bool clip;
     };
-    void runChunk(float* left, float* right, int count, const Steady& steady);
+    // One chunk of a whole call: the inputs as floats in left and right (room for a
+    // chunk), the outputs to the host.
+    template <class T>
+    void runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady);
 
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;

@@ -158,8 +158,6 @@ struct BiquadLanes {
     // That keeps the flush's test off the chain from one output to the next.
     __m128 a1y1;
     __m128 a1Zero;
-    // The products stepAhead carries: b0*x1, b0*x2, b1*x1, a2*y1, a2*y2.
-    __m128 b0x1, b0x2, b1x1, a2y1, a2y2;
 
     using Sections = std::array<BiquadCore*, 4>;
 
@@ -214,50 +212,37 @@ struct BiquadLanes {
                        a1y1),
             _mm_mul_ps(a2, y2));
         x2 = x1;
-        x1 = _mm_andnot_ps(tiny(x), x);
-        const __m128 flush = tiny(y);
+        x1 = _mm_and_ps(kept(x), x);
+        const __m128 keep = kept(y);
         y2 = y1;
-        y1 = _mm_andnot_ps(flush, y);
-        a1y1 = _mm_or_ps(_mm_and_ps(flush, a1Zero), _mm_andnot_ps(flush, _mm_mul_ps(a1, y)));
+        y1 = _mm_and_ps(keep, y);
+        a1y1 = _mm_or_ps(_mm_andnot_ps(keep, a1Zero), _mm_and_ps(keep, _mm_mul_ps(a1, y)));
         return y;
     }
 
-    // Before a run of stepAhead: the products it carries from step to step, formed from
-    // the histories.
-    void prepareAhead()
-    {
-        b0x1 = _mm_mul_ps(b0, x1);
-        b0x2 = _mm_mul_ps(b0, x2);
-        b1x1 = _mm_mul_ps(b1, x1);
-        a2y1 = _mm_mul_ps(a2, y1);
-        a2y2 = _mm_mul_ps(a2, y2);
-    }
-
-    // step for an input and an output that the flush leaves as they are: then the
-    // histories are the samples as they come, and every product of a coefficient and a
-    // history is formed once, when its sample arrives, and carried along (from
-    // prepareAhead). That leaves the chain from one output to the next a product and two
-    // subtractions, with no flush in it. An output that the flush would change (a tiny
-    // one, or -0) sets bits in `missed`: a run that ends with any set is no good and must
-    // be done again from its start with step. The inputs are the owner's to vouch for:
-    // zeros, samples of at least 1e-20, or outputs of this run's steps.
+    // step for an input and an output that the flush leaves as they are, where the
+    // histories are the samples as they came: the same arithmetic without the flushes,
+    // which leaves the chain from one output to the next a product and two subtractions.
+    // An output that the flush would change (a tiny one, or -0) sets bits in `missed`: a
+    // run that ends with any set is no good and must be done again from its start with
+    // step. The inputs are the owner's to vouch for: zeros, samples of at least 1e-20, or
+    // outputs of this run's steps.
     __m128 stepAhead(__m128 x, __m128& missed)
     {
-        const __m128 b0x = _mm_mul_ps(b0, x);
-        const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(b0x, b1x1), b0x2), a1y1), a2y2);
-        b0x2 = b0x1;
-        b0x1 = b0x;
-        b1x1 = _mm_mul_ps(b1, x);
-        a2y2 = a2y1;
-        a2y1 = _mm_mul_ps(a2, y);
-        a1y1 = _mm_mul_ps(a1, y);
+        const __m128 y = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b0, x2)),
+                       _mm_mul_ps(a1, y1)),
+            _mm_mul_ps(a2, y2));
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        missed = _mm_or_ps(missed, _mm_and_ps(tiny(y), y));
+        missed = _mm_or_ps(missed, _mm_andnot_ps(kept(y), y));
         return y;
     }
+
+    // After a run of stepAhead, for step to take over: a1*y1 from the last output.
+    void finishAhead() { a1y1 = _mm_mul_ps(a1, y1); }
 
     // The lanes set in `keep` (all ones) take back the histories `before` held: those
     // sections did not step.
@@ -273,12 +258,13 @@ struct BiquadLanes {
         a1y1 = pick(before.a1y1, a1y1);
     }
 
-    // All ones where |v| < 1e-20 (BiquadCore::flushTiny's test, never for a NaN), by the
-    // bits: an integer compare takes less time than a float one.
-    static __m128 tiny(__m128 v)
+    // All ones where BiquadCore::flushTiny keeps v as it is (|v| of at least 1e-20, or a
+    // NaN), by the bits: an integer compare takes less time than a float one.
+    static __m128 kept(__m128 v)
     {
         const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
-        return _mm_castsi128_ps(_mm_cmplt_epi32(magnitude, _mm_set1_epi32(std::bit_cast<int32_t>(1e-20f))));
+        return _mm_castsi128_ps(
+            _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(std::bit_cast<int32_t>(1e-20f) - 1)));
     }
 };
 

@@ -135,8 +135,6 @@ bool runTone(dsp::BiquadLanes& tone, const float* due, float* taps, int count, T
     };
     for (int k = 0; k < std::min(2, count + 2); ++k)
         edgeStep(k);
-    if constexpr (Ahead)
-        tone.prepareAhead();
     const auto mainStep = [&](int k) {
         const __m128 x = _mm_movelh_ps(dsp::lanes::load(due + 2 * k), back2);
         __m128 y;
@@ -160,6 +158,8 @@ bool runTone(dsp::BiquadLanes& tone, const float* due, float* taps, int count, T
     }
     for (; k < count; ++k)
         mainStep(k);
+    if constexpr (Ahead)
+        tone.finishAhead();
     for (k = std::max(2, count); k < count + 2; ++k)
         edgeStep(k);
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) == 0xffff;

@@ -577,7 +577,6 @@ TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
         BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
         const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
         BiquadLanes lanes = BiquadLanes::from(laned);
-        lanes.prepareAhead();
         __m128 missed = _mm_setzero_ps();
         bool same = true;
         const int steps = run.noiseSteps + run.silentSteps;
@@ -599,6 +598,7 @@ TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
             continue;
         EXPECT_TRUE(same);
         // Then step, from the histories the run leaves.
+        lanes.finishAhead();
         for (int n = 0; n < 50; ++n) {
             alignas(16) float x[4], y[4];
             for (int k = 0; k < 4; ++k)

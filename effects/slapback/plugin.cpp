@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace slapback {
@@ -317,7 +318,9 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
     const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
     const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
     const __m128 low = _mm_set1_ps(-1.41254f), high = _mm_set1_ps(1.41254f);
-    const auto mixGroup = [&](int g) {
+    // The bypass's two forms and whole groups are told apart where the call starts, not
+    // in every group.
+    const auto mixGroup = [&](int g, auto off, auto whole) {
         const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
         const __m128 tA = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 tB = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
@@ -328,7 +331,7 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
         __m128 r = _mm_add_ps(
             _mm_mul_ps(dryGain, dryR),
             _mm_mul_ps(wetGain, _mm_add_ps(_mm_mul_ps(halfPlusW, tA), _mm_mul_ps(halfMinusW, tB))));
-        if (bypassOff) {
+        if constexpr (off) {
             l = _mm_add_ps(l, _mm_mul_ps(_mm_setzero_ps(), dryL));
             r = _mm_add_ps(r, _mm_mul_ps(_mm_setzero_ps(), dryR));
         } else {
@@ -340,9 +343,18 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
             l = _mm_min_ps(_mm_max_ps(l, low), high);
             r = _mm_min_ps(_mm_max_ps(r, low), high);
         }
-        const int n = std::min(4, count - 4 * g);
-        storeSamples(outLeft + 4 * g, l, n);
-        storeSamples(outRight + 4 * g, r, n);
+        if constexpr (whole) {
+            storeSamples(outLeft + 4 * g, l);
+            storeSamples(outRight + 4 * g, r);
+        } else {
+            const int n = std::min(4, count - 4 * g);
+            storeSamples(outLeft + 4 * g, l, n);
+            storeSamples(outRight + 4 * g, r, n);
+        }
+    };
+    const auto mixRest = [&](int from, auto off) {
+        for (int g = from; g < groups; ++g)
+            mixGroup(g, off, std::false_type{});
     };
 
     // Ahead unless the last chunk's flushes would have spoilt it (a decay into silence),
@@ -353,11 +365,14 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
     int stores = 0, mixes = 0;
     bool ahead = false;
     if (!toneMissed) {
-        ahead = runTone<true>(tone, due, taps, count, [&](int turn) {
-            storeGroup(stores++);
-            if (turn > 0)
-                mixGroup(mixes++);
-        });
+        const auto runAhead = [&](auto off) {
+            return runTone<true>(tone, due, taps, count, [&](int turn) {
+                storeGroup(stores++);
+                if (turn > 0)
+                    mixGroup(mixes++, off, std::true_type{});
+            });
+        };
+        ahead = bypassOff ? runAhead(std::true_type{}) : runAhead(std::false_type{});
     }
     while (stores < groups)
         storeGroup(stores++);
@@ -366,8 +381,10 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
         toneMissed = !runTone<false>(tone, due, taps, count, [](int) {});
         mixes = 0;
     }
-    while (mixes < groups)
-        mixGroup(mixes++);
+    if (bypassOff)
+        mixRest(mixes, std::true_type{});
+    else
+        mixRest(mixes, std::false_type{});
     tone.storeTo(sections);
 
     std::memcpy(buffer + 2 * start, stored, sizeof(float) * 2 * static_cast<std::size_t>(first));

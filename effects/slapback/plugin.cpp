@@ -19,6 +19,16 @@ float cutoffNorm(float v, float rate)
     return (v * v * v * 19990.0f + 10.0f) / (rate * 0.5f);
 }
 
+// The sections' frequency terms from the smoothed normalised cutoffs.
+float highPassLaw(float hp)
+{
+    return dsp::frequencyTerm(hp);
+}
+float lowPassLaw(float lp)
+{
+    return 1.0f / dsp::frequencyTerm(lp);
+}
+
 } // namespace
 
 void formatFreeDelayTime(float v, char* text)
@@ -81,11 +91,11 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const float lp = smoothers.follow(kSmoothHighCut, *this, kCutLP, norm);
     // The frequency terms are read only when the sections refresh (all four together).
     if (highPassA.counter == 0 || highPassB.counter == 0) {
-        highPassA.c = highPassB.c = dsp::frequencyTerm(hp);
+        highPassA.c = highPassB.c = highPassTerm(hp, highPassLaw);
         highPassA.damping = highPassB.damping = dsp::kButterworthDamping;
     }
     if (lowPassA.counter == 0 || lowPassB.counter == 0) {
-        lowPassA.c = lowPassB.c = 1.0f / dsp::frequencyTerm(lp);
+        lowPassA.c = lowPassB.c = lowPassTerm(lp, lowPassLaw);
         lowPassA.damping = lowPassB.damping = dsp::kButterworthDamping;
     }
     const float tA = lowPassA.process(highPassA.process(a));
@@ -211,8 +221,8 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool refreshes = highPassA.callsBeforeRefresh() < sampleFrames;
     float highPassC = 0.0f, lowPassC = 0.0f;
     if (refreshes) {
-        highPassC = dsp::frequencyTerm(smoothers[kSmoothLowCut].value);
-        lowPassC = 1.0f / dsp::frequencyTerm(smoothers[kSmoothHighCut].value);
+        highPassC = highPassTerm(smoothers[kSmoothLowCut].value, highPassLaw);
+        lowPassC = lowPassTerm(smoothers[kSmoothHighCut].value, lowPassLaw);
         const float d = dsp::kButterworthDamping;
         if (!highPassA.refreshKeeps(true, highPassC, d) || !highPassB.refreshKeeps(true, highPassC, d) ||
             !lowPassA.refreshKeeps(false, lowPassC, d) || !lowPassB.refreshKeeps(false, lowPassC, d))

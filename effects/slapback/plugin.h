@@ -112,7 +112,8 @@ private:
     dsp::BiquadLowPass lowPassA, lowPassB;
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache mixCos, mixSin;
-    fx::LawCache freeTime; // the time while not synced, by its knob
+    fx::LawCache freeTime;                  // the time while not synced, by its knob
+    fx::LawCache highPassTerm, lowPassTerm; // the sections' c, by the smoothed cutoffs
 };
 
 } // namespace slapback

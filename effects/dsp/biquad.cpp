@@ -4,6 +4,7 @@
 #include "effects/dsp/state_limit.h"
 #include "platform/math/fpmath.h"
 
+#include <bit>
 #include <cmath>
 
 namespace dsp {
@@ -122,6 +123,20 @@ void BiquadCore::setLowPass(float c, float damping)
         wideHalf.setLowPass(c, damping);
     else
         assign(lowPass<float>(c, damping), b0, b1, a1, a2);
+}
+
+bool BiquadCore::refreshKeeps(bool highPass, float c, float damping) const
+{
+    BiquadCore probe = *this;
+    if (highPass)
+        probe.setHighPass(c, damping);
+    else
+        probe.setLowPass(c, damping);
+    const auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    return !wide && !probe.wide && same(probe.b0, b0) && same(probe.b1, b1) && same(probe.a1, a1) &&
+           same(probe.a2, a2);
 }
 
 void BiquadCore::reset()

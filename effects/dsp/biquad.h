@@ -2,6 +2,10 @@
 // frequency term and damping, fixed-damping Butterworth halves, and the band split.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -92,6 +96,16 @@ struct BiquadCore {
 
     // Calls since the last refresh, in either form.
     int32_t phase() const { return counter < 0 ? -counter : counter; }
+    // Float-form calls before the next refresh: 0 when the next call refreshes.
+    int32_t callsBeforeRefresh() const { return counter == 0 ? 0 : kRefreshInterval - counter; }
+    // The counter as n float-form calls leave it, for an owner that ran their arithmetic
+    // elsewhere (BiquadLanes) and made sure every refresh among them keeps the
+    // coefficients and the form as they are.
+    void countCalls(int32_t n) { counter = (counter + n % kRefreshInterval) % kRefreshInterval; }
+
+    // Whether a refresh to a high-pass or low-pass at c and damping would leave the
+    // section as it is: in the float form, with the same coefficient bits.
+    bool refreshKeeps(bool highPass, float c, float damping) const;
 
     // Histories and counter to zero (the next call refreshes).
     void reset();
@@ -128,6 +142,130 @@ protected:
 
 private:
     void useWide(bool on);
+};
+
+// Four float-form sections side by side, one in each lane of SSE2 registers, for a loop
+// that keeps them in registers: take them from their sections, step them, put them back.
+// Each lane runs the arithmetic of its section's float step and gives its bits; the
+// refresh counters stay the sections' own (callsBeforeRefresh, countCalls), so the owner
+// steps lanes only between refreshes that change nothing, and a section in the wide form
+// never becomes a lane.
+struct BiquadLanes {
+    __m128 b0, b1, a1, a2;
+    __m128 x1, x2, y1, y2;
+    // a1*y1, formed one step ahead beside the flush of y1 rather than after it: where y1
+    // flushes it is a1Zero, a1 times the +0 the history holds (-0 where a1 is negative).
+    // That keeps the flush's test off the chain from one output to the next.
+    __m128 a1y1;
+    __m128 a1Zero;
+
+    using Sections = std::array<BiquadCore*, 4>;
+
+    static bool fits(const BiquadCore& s) { return !s.wide && s.counter >= 0; }
+
+    // Lane k from sections[k]; every section fits.
+    static BiquadLanes from(const Sections& sections)
+    {
+        alignas(16) float v[9][4];
+        for (int k = 0; k < 4; ++k) {
+            const BiquadCore& s = *sections[static_cast<std::size_t>(k)];
+            const float fields[9] = {s.b0, s.b1, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2, 0.0f};
+            for (int f = 0; f < 9; ++f)
+                v[f][k] = fields[f];
+        }
+        BiquadLanes l;
+        l.b0 = _mm_load_ps(v[0]);
+        l.b1 = _mm_load_ps(v[1]);
+        l.a1 = _mm_load_ps(v[2]);
+        l.a2 = _mm_load_ps(v[3]);
+        l.x1 = _mm_load_ps(v[4]);
+        l.x2 = _mm_load_ps(v[5]);
+        l.y1 = _mm_load_ps(v[6]);
+        l.y2 = _mm_load_ps(v[7]);
+        l.a1y1 = _mm_mul_ps(l.a1, l.y1);
+        l.a1Zero = _mm_mul_ps(l.a1, _mm_load_ps(v[8]));
+        return l;
+    }
+
+    // The histories back into sections[k] (coefficients and counters are left alone).
+    void storeTo(const Sections& sections) const
+    {
+        alignas(16) float v[4][4];
+        _mm_store_ps(v[0], x1);
+        _mm_store_ps(v[1], x2);
+        _mm_store_ps(v[2], y1);
+        _mm_store_ps(v[3], y2);
+        for (int k = 0; k < 4; ++k) {
+            BiquadCore& s = *sections[static_cast<std::size_t>(k)];
+            s.x1 = v[0][k];
+            s.x2 = v[1][k];
+            s.y1 = v[2][k];
+            s.y2 = v[3][k];
+        }
+    }
+
+    // One float step of each lane (the counters aside): lane k's x in, its output out.
+    __m128 step(__m128 x)
+    {
+        const __m128 y = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b0, x2)),
+                       a1y1),
+            _mm_mul_ps(a2, y2));
+        x2 = x1;
+        x1 = _mm_and_ps(kept(x), x);
+        const __m128 keep = kept(y);
+        y2 = y1;
+        y1 = _mm_and_ps(keep, y);
+        a1y1 = _mm_or_ps(_mm_andnot_ps(keep, a1Zero), _mm_and_ps(keep, _mm_mul_ps(a1, y)));
+        return y;
+    }
+
+    // step for an input and an output that the flush leaves as they are, where the
+    // histories are the samples as they came: the same arithmetic without the flushes,
+    // which leaves the chain from one output to the next a product and two subtractions.
+    // An output that the flush would change (a tiny one, or -0) sets bits in `missed`: a
+    // run that ends with any set is no good and must be done again from its start with
+    // step. The inputs are the owner's to vouch for: zeros, samples of at least 1e-20, or
+    // outputs of this run's steps.
+    __m128 stepAhead(__m128 x, __m128& missed)
+    {
+        const __m128 y = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b0, x2)),
+                       _mm_mul_ps(a1, y1)),
+            _mm_mul_ps(a2, y2));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        missed = _mm_or_ps(missed, _mm_andnot_ps(kept(y), y));
+        return y;
+    }
+
+    // After a run of stepAhead, for step to take over: a1*y1 from the last output.
+    void finishAhead() { a1y1 = _mm_mul_ps(a1, y1); }
+
+    // The lanes set in `keep` (all ones) take back the histories `before` held: those
+    // sections did not step.
+    void keepLanes(const BiquadLanes& before, __m128 keep)
+    {
+        const auto pick = [keep](__m128 old, __m128 now) {
+            return _mm_or_ps(_mm_and_ps(keep, old), _mm_andnot_ps(keep, now));
+        };
+        x1 = pick(before.x1, x1);
+        x2 = pick(before.x2, x2);
+        y1 = pick(before.y1, y1);
+        y2 = pick(before.y2, y2);
+        a1y1 = pick(before.a1y1, a1y1);
+    }
+
+    // All ones where BiquadCore::flushTiny keeps v as it is (|v| of at least 1e-20, or a
+    // NaN), by the bits: an integer compare takes less time than a float one.
+    static __m128 kept(__m128 v)
+    {
+        const __m128i magnitude = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
+        return _mm_castsi128_ps(
+            _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(std::bit_cast<int32_t>(1e-20f) - 1)));
+    }
 };
 
 // High-pass section: the owner writes c = K (frequencyTerm) and the damping; both are

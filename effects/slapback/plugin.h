@@ -68,6 +68,12 @@ public:
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any filter or smoother state a non-finite input made non-finite.
     void endBlock() override;
+    // A whole call while every smoother rests, the lines are at least a chunk long and
+    // no refresh of the tone sections in it changes them: each chunk's line reads and
+    // writes, tone sections and mix as passes over the chunk, the samples of the frames.
+    // Otherwise false, and the frames run.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
+    using Road::processCall; // the number of the call now running
 
     enum Smoother {
         kSmoothBypass,
@@ -83,6 +89,16 @@ public:
     dsp::FeedbackDelayPair::Lane line(int which) const { return lines.lane(which); }
 
 private:
+    // What the frames of a call at rest share.
+    struct Steady {
+        float feedback, halfPlusW, halfMinusW, dryGain, wetGain, bypass;
+        bool clip;
+    };
+    // One chunk of a whole call: the inputs as floats in left and right (room for a
+    // chunk), the outputs to the host.
+    template <class T>
+    void runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady);
+
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     // Lane 0 is line A, lane 1 line B: A takes the input sum and B's fed-back output; B
@@ -90,11 +106,14 @@ private:
     // Both always have one length, so they step at one position.
     dsp::FeedbackDelayPair lines;
     float lastB = 0.0f;
+    // The last chunk's tone sections missed with stepAhead: the next runs step at once.
+    bool toneMissed = false;
     dsp::BiquadHighPass highPassA, highPassB;
     dsp::BiquadLowPass lowPassA, lowPassB;
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache mixCos, mixSin;
-    fx::LawCache freeTime; // the time while not synced, by its knob
+    fx::LawCache freeTime;                  // the time while not synced, by its knob
+    fx::LawCache highPassTerm, lowPassTerm; // the sections' c, by the smoothed cutoffs
 };
 
 } // namespace slapback

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -401,6 +403,263 @@ TEST(BiquadSections, SanitizeRecomputesNonFiniteCoefficients)
     const auto x = testsig::noise(300, 23);
     for (float v : x)
         ASSERT_EQ(poisoned.process(v), fresh.process(v));
+}
+
+// The bits of a section's histories and counter, in that order.
+std::vector<uint32_t> historyBits(const BiquadCore& s)
+{
+    return {std::bit_cast<uint32_t>(s.x1), std::bit_cast<uint32_t>(s.x2), std::bit_cast<uint32_t>(s.y1),
+            std::bit_cast<uint32_t>(s.y2), static_cast<uint32_t>(s.counter)};
+}
+
+// Four sections side by side in lanes (two high-passes, two low-passes, one of each with
+// long ringing) step as the four sections step on their own, bit for bit: from ordinary,
+// tiny, denormal, huge and non-finite histories, on inputs with such samples (and, after
+// the tiny histories, on inputs around the flush threshold), over 300 steps whose
+// refreshes keep the coefficients. Lanes that keepLanes holds for a step are sections that
+// did not take it. The histories the lanes leave sanitize and reset as the sections' own.
+TEST(BiquadLanes, EachLaneGivesItsSectionsBits)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct History {
+        float x1, x2, y1, y2;
+    };
+    struct Set {
+        History starts[4];
+        float inputLevel;
+    };
+    const Set sets[] = {
+        {{{0.3f, -0.2f, 0.1f, 0.05f},
+          {0.0f, -0.0f, -0.0f, 0.0f},
+          {-0.7f, 0.4f, 0.9f, -0.3f},
+          {1.0f, 1.0f, 2.0f, 2.0f}},
+         1.0f},
+        {{{1e-21f, -1e-40f, -1e-21f, 1e-39f},
+          {1e-20f, -1e-20f, 9.9999e-21f, -1.1e-20f},
+          {1e-45f, 0.0f, -1e-45f, 0.0f},
+          {2e-20f, 0.0f, -1.5e-20f, 1e-30f}},
+         3e-20f},
+        {{{3e38f, -3e38f, 1e30f, -2e20f},
+          {1e20f, -1e20f, 3e38f, 3e38f},
+          {inf, 0.5f, 0.25f, 0.0f},
+          {0.1f, nan, -inf, nan}},
+         1.0f},
+    };
+    // Samples at and around the flush threshold throughout; huge and non-finite ones only
+    // from step 250 on, as they leave a section overflowing or NaN for good.
+    const float belowThreshold = std::nextafter(1e-20f, 0.0f);
+    const float quiet[] = {1e-20f, -belowThreshold, 1e-40f, -0.0f, -1e-20f, belowThreshold};
+    const float wild[] = {nan, 3e38f, inf, -3e38f, -inf};
+    const auto noise = testsig::noise(300, 19);
+    for (const Set& set : sets) {
+        BiquadHighPass hp1, hp2;
+        BiquadLowPass lp1, lp2;
+        hp1.c = frequencyTerm(normalised(20.0));
+        hp2.c = frequencyTerm(normalised(5000.0));
+        hp2.damping = 0.1f;
+        lp1.c = 1.0f / frequencyTerm(normalised(20000.0));
+        lp2.c = 1.0f / frequencyTerm(normalised(300.0));
+        lp2.damping = 0.1f;
+        const auto processAlone = [&](int k, float x) {
+            switch (k) {
+            case 0:
+                return hp1.process(x);
+            case 1:
+                return lp1.process(x);
+            case 2:
+                return hp2.process(x);
+            default:
+                return lp2.process(x);
+            }
+        };
+        BiquadCore* const alone[4] = {&hp1, &lp1, &hp2, &lp2};
+        // The first call refreshes; then the histories are set and the sections copied.
+        for (int k = 0; k < 4; ++k) {
+            processAlone(k, 0.0f);
+            alone[k]->x1 = set.starts[k].x1;
+            alone[k]->x2 = set.starts[k].x2;
+            alone[k]->y1 = set.starts[k].y1;
+            alone[k]->y2 = set.starts[k].y2;
+        }
+        ASSERT_TRUE(
+            hp1.refreshKeeps(true, hp1.c, hp1.damping) && hp2.refreshKeeps(true, hp2.c, hp2.damping) &&
+            lp1.refreshKeeps(false, lp1.c, lp1.damping) && lp2.refreshKeeps(false, lp2.c, lp2.damping));
+        BiquadHighPass hp1Lane = hp1, hp2Lane = hp2;
+        BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
+        const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
+        for (const BiquadCore* s : laned)
+            ASSERT_TRUE(BiquadLanes::fits(*s));
+
+        BiquadLanes lanes = BiquadLanes::from(laned);
+        constexpr int kSteps = 300, kHeld = 150; // lanes 1 and 3 hold at step kHeld
+        for (int n = 0; n < kSteps; ++n) {
+            alignas(16) float x[4], y[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = (n + 7 * k) % 13 == 5     ? quiet[(n / 13 + k) % std::size(quiet)]
+                       : n >= 250 && n % 11 == k ? wild[(n / 11 + k) % std::size(wild)]
+                                                 : noise[n] * set.inputLevel * static_cast<float>(k + 1);
+            const BiquadLanes before = lanes;
+            _mm_store_ps(y, lanes.step(_mm_load_ps(x)));
+            if (n == kHeld)
+                lanes.keepLanes(before, _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, -1)));
+            for (int k = 0; k < 4; ++k) {
+                if (n == kHeld && k % 2 == 1)
+                    continue;
+                const float expected = processAlone(k, x[k]);
+                ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(expected))
+                    << "lane " << k << " step " << n << ": " << y[k] << " against " << expected;
+            }
+        }
+        lanes.storeTo(laned);
+        for (int k = 0; k < 4; ++k)
+            laned[static_cast<std::size_t>(k)]->countCalls(k % 2 == 1 ? kSteps - 1 : kSteps);
+        const auto expectSameHistories = [&] {
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(historyBits(*laned[static_cast<std::size_t>(k)]), historyBits(*alone[k]))
+                    << "lane " << k;
+        };
+        expectSameHistories();
+        for (int k = 0; k < 4; ++k) {
+            alone[k]->sanitize();
+            laned[static_cast<std::size_t>(k)]->sanitize();
+        }
+        expectSameHistories();
+        for (int k = 0; k < 4; ++k) {
+            alone[k]->reset();
+            laned[static_cast<std::size_t>(k)]->reset();
+        }
+        expectSameHistories();
+    }
+}
+
+// A run of stepAhead gives each section's bits as long as the flush changes no output
+// (ordinary noise, and exact silence, which stays +0); where it changes one (a decay
+// through the tiny values into silence) the run reports the miss. Either way step takes
+// over from the histories it leaves.
+TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
+{
+    struct Run {
+        const char* name;
+        float level; // of the noise in
+        int noiseSteps, silentSteps;
+        bool misses;
+    };
+    const Run runs[] = {
+        {"noise", 1.0f, 400, 0, false},
+        {"silence", 0.0f, 0, 400, false},
+        {"decay into silence", 1e-15f, 20, 2000, true},
+    };
+    const auto noise = testsig::noise(400, 29);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.name);
+        BiquadHighPass hp1, hp2;
+        BiquadLowPass lp1, lp2;
+        hp1.c = frequencyTerm(normalised(40.0));
+        hp2.c = frequencyTerm(normalised(3000.0));
+        lp1.c = 1.0f / frequencyTerm(normalised(18000.0));
+        lp2.c = 1.0f / frequencyTerm(normalised(500.0));
+        lp2.damping = 0.3f;
+        const auto processAlone = [&](int k, float x) {
+            switch (k) {
+            case 0:
+                return hp1.process(x);
+            case 1:
+                return lp1.process(x);
+            case 2:
+                return hp2.process(x);
+            default:
+                return lp2.process(x);
+            }
+        };
+        for (int k = 0; k < 4; ++k)
+            processAlone(k, run.level * 0.5f); // refreshes, leaves some history
+        BiquadHighPass hp1Lane = hp1, hp2Lane = hp2;
+        BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
+        const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
+        BiquadLanes lanes = BiquadLanes::from(laned);
+        __m128 missed = _mm_setzero_ps();
+        bool same = true;
+        const int steps = run.noiseSteps + run.silentSteps;
+        for (int n = 0; n < steps; ++n) {
+            alignas(16) float x[4], y[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = n < run.noiseSteps
+                           ? noise[static_cast<std::size_t>(n)] * run.level * static_cast<float>(k + 1)
+                           : 0.0f;
+            _mm_store_ps(y, lanes.stepAhead(_mm_load_ps(x), missed));
+            for (int k = 0; k < 4; ++k)
+                same =
+                    same && std::bit_cast<uint32_t>(y[k]) == std::bit_cast<uint32_t>(processAlone(k, x[k]));
+        }
+        const bool reported =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) != 0xffff;
+        EXPECT_EQ(reported, run.misses);
+        if (run.misses)
+            continue;
+        EXPECT_TRUE(same);
+        // Then step, from the histories the run leaves.
+        lanes.finishAhead();
+        for (int n = 0; n < 50; ++n) {
+            alignas(16) float x[4], y[4];
+            for (int k = 0; k < 4; ++k)
+                x[k] = noise[static_cast<std::size_t>(n)] * static_cast<float>(4 - k);
+            _mm_store_ps(y, lanes.step(_mm_load_ps(x)));
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(processAlone(k, x[k])))
+                    << "lane " << k << " step " << n;
+        }
+        lanes.storeTo(laned);
+        for (int k = 0; k < 4; ++k)
+            laned[static_cast<std::size_t>(k)]->countCalls(steps + 50);
+        EXPECT_EQ(historyBits(hp1Lane), historyBits(hp1));
+        EXPECT_EQ(historyBits(lp1Lane), historyBits(lp1));
+        EXPECT_EQ(historyBits(hp2Lane), historyBits(hp2));
+        EXPECT_EQ(historyBits(lp2Lane), historyBits(lp2));
+    }
+}
+
+// A section joins the lanes in the float form only, and its refresh keeps it as it is
+// only at the same kind, corner and damping: another corner, or one low enough for the
+// wide form, does not.
+TEST(BiquadLanes, OnlyFloatFormSectionsRunInLanesAndOnlyIdleRefreshesAreKept)
+{
+    const float K = frequencyTerm(normalised(1000.0));
+    const float lowK = frequencyTerm(normalised(2.0)); // below kWideFrequencyTerm
+    ASSERT_LT(lowK, kWideFrequencyTerm);
+    BiquadHighPass hp;
+    hp.c = K;
+    hp.process(0.1f);
+    EXPECT_TRUE(BiquadLanes::fits(hp));
+    EXPECT_TRUE(hp.refreshKeeps(true, K, kButterworthDamping));
+    EXPECT_FALSE(hp.refreshKeeps(true, frequencyTerm(normalised(1001.0)), kButterworthDamping));
+    EXPECT_FALSE(hp.refreshKeeps(true, K, 1.0f));
+    EXPECT_FALSE(hp.refreshKeeps(false, K, kButterworthDamping));
+    EXPECT_FALSE(hp.refreshKeeps(true, lowK, kButterworthDamping));
+
+    // Refreshed at the low corner it runs wide, and back at K it joins again.
+    hp.c = lowK;
+    hp.reset();
+    hp.process(0.1f);
+    EXPECT_FALSE(BiquadLanes::fits(hp));
+    EXPECT_FALSE(hp.refreshKeeps(true, lowK, kButterworthDamping));
+    hp.c = K;
+    hp.reset();
+    hp.process(0.1f);
+    EXPECT_TRUE(BiquadLanes::fits(hp));
+
+    // The counter as the calls leave it, and the calls before the next refresh.
+    BiquadLowPass lp, counted;
+    lp.c = counted.c = 1.0f / K;
+    EXPECT_EQ(lp.callsBeforeRefresh(), 0);
+    lp.process(0.0f);
+    counted.process(0.0f);
+    EXPECT_EQ(lp.callsBeforeRefresh(), kRefreshInterval - 1);
+    for (int n : {5, 122, 1, 300, 128}) {
+        for (int i = 0; i < n; ++i)
+            lp.process(0.0f);
+        counted.countCalls(n);
+        EXPECT_EQ(counted.counter, lp.counter) << n;
+    }
 }
 
 TEST(FrequencyTerm, InRangeFrequenciesAreUntouched)

@@ -54,6 +54,43 @@ FeedbackDelayLine makeLine(float rate = 44100.0f, float capacityMs = 100.0f)
     return line;
 }
 
+// What the lines store, four lanes at a time, is what they store one at a time: at and
+// around both bounds, on either side of zero, for denormals, infinities and NaNs.
+TEST(StorableSamples, EachLaneGivesTheScalarBits)
+{
+    const float lowest = 1e-20f, highest = dsp::kStateLimit;
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1e-45f,
+                                 1e-40f,
+                                 std::nextafter(lowest, 0.0f),
+                                 lowest,
+                                 std::nextafter(lowest, 1.0f),
+                                 0.5f,
+                                 std::nextafter(highest, 0.0f),
+                                 highest,
+                                 std::nextafter(highest, kInf),
+                                 3e38f,
+                                 std::numeric_limits<float>::max(),
+                                 kInf,
+                                 kNaN,
+                                 std::bit_cast<float>(0x7f800001u), // a signalling NaN
+                                 std::bit_cast<float>(0x7fffffffu)};
+    const std::size_t n = values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        values.push_back(-values[i]);
+    while (values.size() % 4 != 0)
+        values.push_back(1.0f);
+    for (std::size_t i = 0; i < values.size(); i += 4) {
+        alignas(16) float out[4];
+        _mm_store_ps(out, dsp::storableSamples(_mm_loadu_ps(values.data() + i)));
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(out[k]),
+                      std::bit_cast<uint32_t>(dsp::storableSample(values[i + k])))
+                << values[i + k];
+    }
+}
+
 TEST(FeedbackDelayLine, CapacityFromTheRateAndDelayOfAnImpulse)
 {
     EXPECT_EQ(makeLine(44100.0f, 6000.0f).capacity, 264600);

@@ -73,6 +73,38 @@ std::vector<Setup> setups()
                      L = hp->process(L);
                      R = lp->process(R);
                  }});
+    struct Lanes {
+        BiquadHighPass hp1, hp2;
+        BiquadLowPass lp1, lp2;
+        BiquadLanes lanes;
+    };
+    s.push_back({"four sections in lanes, stepped and ahead in turn",
+                 [st = make<Lanes>()](int n, float& L, float& R) {
+                     if (n == 0) {
+                         st->hp1.c = frequencyTerm(0.001f);
+                         st->hp2.c = frequencyTerm(0.3f);
+                         st->lp1.c = 1.0f / frequencyTerm(0.9f);
+                         st->lp2.c = 1.0f / frequencyTerm(0.02f);
+                         st->lp2.damping = 0.2f;
+                         st->hp1.process(0.0f);
+                         st->hp2.process(0.0f);
+                         st->lp1.process(0.0f);
+                         st->lp2.process(0.0f);
+                         st->lanes = BiquadLanes::from({&st->hp1, &st->lp1, &st->hp2, &st->lp2});
+                     }
+                     alignas(16) float y[4];
+                     const __m128 x = _mm_setr_ps(L, R, 0.5f * L, -R);
+                     if (n % 512 < 256) {
+                         if (n % 512 == 0 && n > 0)
+                             st->lanes.finishAhead();
+                         _mm_store_ps(y, st->lanes.step(x));
+                     } else {
+                         __m128 missed = _mm_setzero_ps();
+                         _mm_store_ps(y, st->lanes.stepAhead(x, missed));
+                     }
+                     L = y[0] + y[2];
+                     R = y[1] + y[3];
+                 }});
     s.push_back({"band split and notch sweep",
                  [a = make<BandSplit>(), b = make<BandSplit>()](int n, float& L, float& R) {
                      const float K = frequencyTerm(0.9f - 0.88f * ramp(n));

@@ -8,7 +8,10 @@
 
 #include "signals.h"
 
+#include <bit>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace fxrig {
@@ -159,6 +162,114 @@ TEST(SlapbackEditor, TimeDisplayFollowsTheSyncSwitch)
     editor->idle();
     EXPECT_EQ(base->display(kTime)->getText(), "1/4");
     editor->close();
+}
+
+// Samples of a whole-call test: noise with non-finite, huge, denormal and signed-zero
+// samples, then silence long enough for the tone sections to decay through the flush of
+// tiny states into exact zeros.
+std::vector<double> wholeCallInput(int seed, double scale)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, 1e-40f, -0.0f};
+    const std::vector<float> noise = testsig::noise(40000, seed, 0.5);
+    std::vector<double> x(noise.size() + 100000, 0.0);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        x[i] = noise[i] * scale * (1.0 + 1e-9 * static_cast<double>(i % 7)); // not all floats
+    for (std::size_t k = 0; k < std::size(specials); ++k)
+        x[5000 + 3001 * k + static_cast<std::size_t>(seed)] = specials[k];
+    return x;
+}
+
+// While the knobs rest a call runs whole wherever the lines hold a chunk and the tone
+// sections stay in the float form (processCall answers true; at 22.05 kHz the 10 ms lines
+// are shorter, at 192 kHz the 10 Hz high-passes run wide, and it answers false), and it
+// gives the samples of single frames through processSample bit for bit: across rates,
+// settings, the bypass, both precisions and calls of many sizes, and after the tone and
+// the mix go to new settings (where the first refresh at rest changes the sections).
+TEST(SlapbackCalls, WholeCallsAtRestGiveTheFramesBits)
+{
+    struct Case {
+        float rate;
+        Settings settings;
+        bool whole;
+    };
+    const Case cases[] = {
+        {44100.0f, {}, true},
+        {48000.0f, {{kTime, 0.1f}, {kFeedback, 0.9f}, {kCutHP, 0.3f}, {kCutLP, 0.6f}, {kWidth, 0.1f}}, true},
+        {96000.0f, {{kFeedback, 0.5f}}, true},
+        {192000.0f, {}, false},
+        {192000.0f, {{kCutHP, 0.2f}, {kFeedback, 0.3f}}, true},
+        {22050.0f, {}, false},
+        {44100.0f, {{kBypass, 1.0f}, {kFeedback, 0.7f}}, true},
+        {44100.0f, {{kMix, 0.0f}, {kWidth, 1.0f}}, true},
+        {44100.0f, {{kMix, 1.0f}, {kWidth, 0.0f}, {kFeedback, 1.0f}}, true},
+        {44100.0f, {{kSync, 1.0f}, {kTime, 0.6f}, {kFeedback, 0.5f}}, true},
+    };
+    constexpr int kSizes[] = {512, 1, 37, 256, 513, 100, 64, 4096, 255, 257};
+    for (const Case& c : cases) {
+        for (const bool doubles : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.rate << " Hz, case " << (&c - cases) << (doubles ? ", double" : ", float"));
+            const std::vector<double> inL = wholeCallInput(3, 1.0), inR = wholeCallInput(5, 0.8);
+            const int frames = static_cast<int>(inL.size());
+            auto calls = makePlugin<Plugin>(c.rate, c.settings);
+            auto single = makePlugin<Plugin>(c.rate, c.settings);
+            std::vector<double> outL(inL.size()), outR(inR.size());
+            std::vector<float> fL(inL.size()), fR(inR.size());
+            int moves = 0;
+            for (int at = 0, k = 0; at < frames; ++k) {
+                const int n = std::min(kSizes[k % std::size(kSizes)], frames - at);
+                if (at >= 20000 + 4000 * moves && moves < 4 && n == 1) {
+                    // The tone and the mix to new settings, gliding or (a reload) at once,
+                    // and to rest again (the low cut by little: 10 Hz at 192 kHz stays wide).
+                    for (Plugin* p : {calls.get(), single.get()}) {
+                        p->setParameter(kCutHP, p->lawValue(kCutHP) + 0.005f);
+                        p->setParameter(kCutLP, moves % 2 ? 0.8f : 0.75f);
+                        p->setParameter(kWidth, moves % 2 ? 0.7f : 0.3f);
+                        p->setParameter(kMix, moves % 2 ? 0.4f : 0.45f);
+                        if (moves >= 2)
+                            p->applyAllParameters();
+                    }
+                    ++moves;
+                }
+                if (doubles) {
+                    double* ins[2] = {const_cast<double*>(inL.data()) + at,
+                                      const_cast<double*>(inR.data()) + at};
+                    double* outs[2] = {outL.data() + at, outR.data() + at};
+                    calls->processDoubleReplacing(ins, outs, n);
+                } else {
+                    std::vector<float> l(inL.begin() + at, inL.begin() + at + n),
+                        r(inR.begin() + at, inR.begin() + at + n);
+                    float* io[2] = {l.data(), r.data()};
+                    calls->processReplacing(io, io, n);
+                    std::copy(l.begin(), l.end(), outL.begin() + at);
+                    std::copy(r.begin(), r.end(), outR.begin() + at);
+                }
+                single->beginBlock(n);
+                for (int i = at; i < at + n; ++i) {
+                    const auto f = static_cast<std::size_t>(i);
+                    fL[f] = static_cast<float>(inL[f]);
+                    fR[f] = static_cast<float>(inR[f]);
+                    float aux1 = 0.0f, aux2 = 0.0f;
+                    single->processSample(&fL[f], &fR[f], &aux1, &aux2, i - at);
+                }
+                single->endBlock();
+                at += n;
+            }
+            for (int i = 0; i < frames; ++i) {
+                const auto f = static_cast<std::size_t>(i);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(outL[f]),
+                          std::bit_cast<std::uint64_t>(static_cast<double>(fL[f])))
+                    << "left, frame " << i << ": " << outL[f] << " against " << fL[f];
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(outR[f]),
+                          std::bit_cast<std::uint64_t>(static_cast<double>(fR[f])))
+                    << "right, frame " << i << ": " << outR[f] << " against " << fR[f];
+            }
+            std::vector<float> l(512, 0.25f), r(512, -0.25f);
+            float* io[2] = {l.data(), r.data()};
+            EXPECT_EQ(calls->processCall(io, io, 512), c.whole);
+        }
+    }
 }
 
 // The echoes alone, their tone filters at their ends.

@@ -170,6 +170,45 @@ TEST(SmootherBank, ValuesAtRestAreTheStepsBitForBit)
     }
 }
 
+// rests says whether follow would only give the value back: not while a glide still moves
+// it, from the frame it comes to rest on, and not after another stored value, a jump
+// request or a new rate.
+TEST_F(Kit, RestsWhereFollowOnlyGivesTheValueBack)
+{
+    const auto same = [](float v) { return v; };
+    fx::SmootherBank<2> bank;
+    plugin->setParameter(fxtest::kGain, 0.8f);
+    bank.follow(1, *plugin, fxtest::kGain, same); // the first step jumps
+    plugin->setParameter(fxtest::kGain, 0.3f);
+    int restsFrom = -1, stillAt = -1;
+    for (int frame = 0; frame < 6000; ++frame) {
+        const bool rests = bank.restsAt(1, *plugin, fxtest::kGain);
+        const float before = bank[1].value;
+        const float now = bank.follow(1, *plugin, fxtest::kGain, same);
+        if (restsFrom < 0 && rests)
+            restsFrom = frame;
+        ASSERT_EQ(rests, restsFrom >= 0) << "frame " << frame;
+        const bool still = std::bit_cast<std::uint32_t>(now) == std::bit_cast<std::uint32_t>(before);
+        if (stillAt < 0 && still)
+            stillAt = frame;
+        ASSERT_TRUE(still || !rests) << "frame " << frame;
+    }
+    // From the frame after the first step that leaves the value as it was.
+    EXPECT_EQ(restsFrom, stillAt + 1);
+    EXPECT_GT(restsFrom, 1000);
+    plugin->setParameter(fxtest::kGain, 0.30001f);
+    EXPECT_FALSE(bank.restsAt(1, *plugin, fxtest::kGain));
+    plugin->setParameter(fxtest::kGain, 0.3f);
+    EXPECT_TRUE(bank.restsAt(1, *plugin, fxtest::kGain));
+    bank.jumpAllButBypass();
+    EXPECT_FALSE(bank.restsAt(1, *plugin, fxtest::kGain));
+    bank.follow(1, *plugin, fxtest::kGain, same);
+    bank.follow(1, *plugin, fxtest::kGain, same);
+    EXPECT_TRUE(bank.restsAt(1, *plugin, fxtest::kGain));
+    bank.setSampleRate(48000.0f);
+    EXPECT_FALSE(bank.restsAt(1, *plugin, fxtest::kGain));
+}
+
 // follow forms a parameter's law only when the stored value changes (and after a new
 // rate) and steps as the smoother would toward law(lawValue); LawCache::of likewise
 // without the smoother.

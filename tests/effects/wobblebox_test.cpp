@@ -164,6 +164,47 @@ TEST(WobbleboxRobustness, FullCutAtLowSampleRatesStaysAStableLowPass)
     }
 }
 
+// While the bypass and the resonance rest, whole calls run both channels of the ladder
+// in SSE2 lanes: without feedback (the saturation then formed off the chain) and with
+// it, the LFO still or sweeping, synced, the bypass settled on, a knob moved between
+// calls (the depth or the cutoff, which the lanes follow, or the resonance, whose glide
+// runs through single frames), in both precisions, they give what single frames give.
+TEST(WobbleboxCalls, LanesGiveWhatSingleFramesGive)
+{
+    struct Row {
+        const char* what;
+        Settings settings;
+        int knob;
+        float moveTo;
+    };
+    const Row rows[] = {
+        {"defaults, then a sweep", {}, kDepth, 0.8f},
+        {"cosine sweep without feedback, then still",
+         {{kDepth, 0.95f}, {kRate, 0.35f}, {kCut, 0.7f}},
+         kDepth,
+         0.5f},
+        {"synced ramp, negative depth",
+         {{kSync, 1.0f}, {kShape, 1.0f}, {kDepth, 0.1f}, {kRate, 0.8f}},
+         kCut,
+         0.4f},
+        {"square sweep with feedback",
+         {{kShape, 0.5f}, {kDepth, 0.95f}, {kCut, 0.7f}, {kRes, 0.75f}},
+         kCut,
+         0.2f},
+        {"bypassed, low cut, Res moved", {{kBypass, 1.0f}, {kCut, 0.2f}}, kRes, 0.6f},
+    };
+    for (const Row& row : rows) {
+        const auto make = [&] { return makePlugin<Plugin>(44100.0f, row.settings); };
+        const auto between = [&](fx::PluginBase& plugin, int call) {
+            if (call == 4)
+                plugin.setParameter(row.knob, row.moveTo);
+        };
+        const std::vector<int> sizes = {1, 37, 512, 3, 256, 130, 2, 64, 700};
+        expectCallsGiveWhatFramesGive<float, Plugin>(make, sizes, between, row.what);
+        expectCallsGiveWhatFramesGive<double, Plugin>(make, sizes, between, row.what);
+    }
+}
+
 TEST(WobbleboxEditor, ShapeSwitchShowsTheWaveThatSweeps)
 {
     auto plugin = makePlugin<Plugin>();

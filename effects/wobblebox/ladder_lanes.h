@@ -10,6 +10,7 @@
 
 #include <emmintrin.h>
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +43,9 @@ public:
         gb3 = _mm_mul_ps(gb2, gb);
         gb4 = _mm_mul_ps(gb3, gb);
         g2 = _mm_mul_ps(_mm_set1_ps(2.0f), g);
+        // A finite g of at least 0 (every one tan(pi*fc/fs) gives) makes b positive and
+        // every term finite.
+        gainInRange = gain >= 0.0f && gain <= FLT_MAX;
     }
 
     // One frame of both channels, x their inputs: LadderLowPass::process before the
@@ -49,39 +53,46 @@ public:
     __m128 process(__m128 x)
     {
         const __m128 z = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(x, prev)), _mm_mul_ps(k, s3));
-        prev = x;
         const __m128 sat = saturation(_mm_mul_ps(z, z));
         const __m128 y4 = _mm_div_ps(_mm_add_ps(stateSum(), _mm_mul_ps(_mm_mul_ps(x, sat), gb4)),
                                      _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(k, sat), gb4)));
         const __m128 u = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(k, y4)), sat);
-        integrate(u, y4);
+        Stages next = integrate(u, y4);
+        if (_mm_movemask_ps(anyTiny(next)) != 0) [[unlikely]]
+            next.flush();
+        take(x, next);
         return y4;
     }
 
     // process for a feedback k of zero (either sign), which leaves the saturation a
-    // function of the input alone, off the chain from one frame to the next. With the
-    // last state and y4 finite, k*s4 and k*y4 are zeros, which take nothing from the
-    // half-sample average (the square of a zero of either sign is +0) nor from an input
-    // other than -0; with the saturation finite the division is by exactly 1. A frame
-    // where any of that fails (a lane of -0, a non-finite or huge sample) takes process.
+    // function of the input alone, off the chain from one frame to the next.
+    //
+    // With g in range (b > 0, every term finite) a finite y4 holds a finite last state
+    // (s4*b) and a finite saturation (x*sat*gb4; the ratio is finite or NaN). Then k*s4
+    // is a zero, and the half-sample average less a zero squares to the average's square;
+    // k*sat*gb4 is a zero, so the divisor is exactly 1; and k*y4 is a zero, which takes
+    // nothing from an input other than -0. A frame where y4 is not finite or an input is
+    // -0 takes process instead.
     __m128 processWithoutFeedback(__m128 x)
     {
+        if (!gainInRange) [[unlikely]]
+            return process(x);
         const __m128 a = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(x, prev));
         const __m128 sat = saturation(_mm_mul_ps(a, a));
         const __m128 xSat = _mm_mul_ps(x, sat);
         const __m128 y4 = _mm_add_ps(stateSum(), _mm_mul_ps(xSat, gb4));
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 divisor = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(k, sat), gb4));
+        Stages next = integrate(xSat, y4);
+        // The rare cases share one test: the upper lanes of y4 and x hold zeros.
+        const __m128 spread = _mm_sub_ps(y4, y4); // zero where y4 is finite, NaN where not
         const __m128 minusZero =
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_set1_epi32(INT32_MIN)));
-        // Zero where both are finite, NaN where either is not.
-        const __m128 spread = _mm_add_ps(_mm_sub_ps(s3, s3), _mm_sub_ps(y4, y4));
-        const __m128 off =
-            _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(divisor, one), minusZero), _mm_cmpunord_ps(spread, spread));
-        if ((_mm_movemask_ps(off) & 3) != 0) [[unlikely]]
-            return process(x);
-        prev = x;
-        integrate(xSat, y4);
+        const __m128 unsure = _mm_or_ps(_mm_cmpunord_ps(spread, spread), minusZero);
+        if (_mm_movemask_ps(_mm_or_ps(anyTiny(next), unsure)) != 0) [[unlikely]] {
+            if (_mm_movemask_ps(unsure) != 0)
+                return process(x);
+            next.flush();
+        }
+        take(x, next);
         return y4;
     }
 
@@ -117,31 +128,48 @@ private:
         return _mm_add_ps(_mm_add_ps(_mm_add_ps(t3, t2), t1), t0);
     }
 
-    // The four stages from the input gain u and the solved y4. A state that has all but
-    // died out becomes +0 (the channel's flushTiny): a test of that on the chain from one
-    // frame to the next would lengthen it, so it is a branch, taken only while a lane is
-    // (all but) silent and then predicted.
-    void integrate(__m128 u, __m128 y4)
+    // The integrator states a frame leaves, before the flush.
+    struct Stages {
+        __m128 s0, s1, s2, s3;
+
+        // A state that has all but died out becomes +0 (the channel's flushTiny).
+        void flush()
+        {
+            s0 = flushTiny(s0);
+            s1 = flushTiny(s1);
+            s2 = flushTiny(s2);
+            s3 = flushTiny(s3);
+        }
+    };
+
+    // The four stages from the input gain u and the solved y4.
+    Stages integrate(__m128 u, __m128 y4) const
     {
         const __m128 y1 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, u), s0), b);
         const __m128 y2 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, y1), s1), b);
         const __m128 y3 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g, y2), s2), b);
-        const __m128 n0 = _mm_add_ps(s0, _mm_mul_ps(g2, _mm_sub_ps(u, y1)));
-        const __m128 n1 = _mm_add_ps(s1, _mm_mul_ps(g2, _mm_sub_ps(y1, y2)));
-        const __m128 n2 = _mm_add_ps(s2, _mm_mul_ps(g2, _mm_sub_ps(y2, y3)));
-        const __m128 n3 = _mm_add_ps(s3, _mm_mul_ps(g2, _mm_sub_ps(y3, y4)));
-        const __m128 tiny0 = isTiny(n0), tiny1 = isTiny(n1), tiny2 = isTiny(n2), tiny3 = isTiny(n3);
-        s0 = n0;
-        s1 = n1;
-        s2 = n2;
-        s3 = n3;
-        if ((_mm_movemask_ps(_mm_or_ps(_mm_or_ps(tiny0, tiny1), _mm_or_ps(tiny2, tiny3))) & 3) != 0)
-            [[unlikely]] {
-            s0 = _mm_andnot_ps(tiny0, n0);
-            s1 = _mm_andnot_ps(tiny1, n1);
-            s2 = _mm_andnot_ps(tiny2, n2);
-            s3 = _mm_andnot_ps(tiny3, n3);
-        }
+        return {_mm_add_ps(s0, _mm_mul_ps(g2, _mm_sub_ps(u, y1))),
+                _mm_add_ps(s1, _mm_mul_ps(g2, _mm_sub_ps(y1, y2))),
+                _mm_add_ps(s2, _mm_mul_ps(g2, _mm_sub_ps(y2, y3))),
+                _mm_add_ps(s3, _mm_mul_ps(g2, _mm_sub_ps(y3, y4)))};
+    }
+
+    // Where any state of either channel is to be flushed: the test of that on the chain
+    // from one frame to the next would lengthen it, so the flush is a branch, taken only
+    // while a lane is (all but) silent and then predicted. The two channels' four states
+    // fill two registers for it.
+    static __m128 anyTiny(const Stages& n)
+    {
+        return _mm_or_ps(isTiny(_mm_movelh_ps(n.s0, n.s1)), isTiny(_mm_movelh_ps(n.s2, n.s3)));
+    }
+
+    void take(__m128 x, const Stages& n)
+    {
+        prev = x;
+        s0 = n.s0;
+        s1 = n.s1;
+        s2 = n.s2;
+        s3 = n.s3;
     }
 
     // LadderLowPass::flushTiny's test: below 1e-20 in magnitude (never a NaN).
@@ -150,10 +178,12 @@ private:
         const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
         return _mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f));
     }
+    static __m128 flushTiny(__m128 v) { return _mm_andnot_ps(isTiny(v), v); }
 
     __m128 k;
     __m128 g, b, gb, gb2, gb3, gb4, g2; // the integrators' gain and its terms
     __m128 prev;                        // the previous inputs
+    bool gainInRange = false;           // g finite and at least 0
     __m128 s0, s1, s2, s3;              // the integrator states
 };
 

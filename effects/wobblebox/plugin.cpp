@@ -137,38 +137,61 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
 
     LadderLanes lanes(filter);
-    // The cutoff smoother glides whenever the LFO moves the cutoff; the lanes' terms are
-    // formed again only when its value's bits change.
-    constexpr std::uint64_t kNoCutoff = std::uint64_t{1} << 32;
-    std::uint64_t heldCutoff = kNoCutoff;
-    float g = filter.g;
-    fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& left, __m128& right, int count) {
-        // The four frames' pairs of samples, each in lanes 0 and 1 (the upper lanes zero).
+    // The ladder over the frames of four in the lanes, `before`(i) ahead of frame i.
+    const auto ladder = [&](__m128& left, __m128& right, int count, auto&& before) {
+        // The frames' pairs of samples, each in lanes 0 and 1 (the upper lanes zero).
         const __m128 zero = _mm_setzero_ps();
         const __m128 low = _mm_unpacklo_ps(left, right), high = _mm_unpackhi_ps(left, right);
         const __m128 x[4] = {_mm_movelh_ps(low, zero), _mm_movehl_ps(zero, low), _mm_movelh_ps(high, zero),
                              _mm_movehl_ps(zero, high)};
         __m128 y[4] = {zero, zero, zero, zero};
         for (int i = 0; i < count; ++i) {
-            float m = stillCutoff;
-            if (still)
-                lfo.skip();
-            else
-                m = cutoffAt(lfo.next(), s);
-            const float mc = smoothers.process(kSmoothCutoff, m);
-            if (std::bit_cast<std::uint32_t>(mc) != heldCutoff) [[unlikely]] {
-                heldCutoff = std::bit_cast<std::uint32_t>(mc);
-                g = integratorGain(mc);
-                lanes.setCutoffTerm(g);
-            }
+            before(i);
             y[i] = withoutFeedback ? lanes.processWithoutFeedback(x[i]) : lanes.process(x[i]);
         }
         const __m128 first = _mm_unpacklo_ps(y[0], y[1]), second = _mm_unpacklo_ps(y[2], y[3]);
         left = _mm_mul_ps(_mm_movelh_ps(first, second), gain);
         right = _mm_mul_ps(_mm_movehl_ps(second, first), gain);
+    };
+
+    if (still && smoothers[kSmoothCutoff].restsToward(stillCutoff)) {
+        // The cutoff rests where the knobs hold it: one integrator gain for the call.
+        filter.g = integratorGain(smoothers[kSmoothCutoff].value);
+        lanes.setCutoffTerm(filter.g);
+        fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& left, __m128& right, int count) {
+            for (int i = 0; i < count; ++i)
+                lfo.skip();
+            ladder(left, right, count, [](int) {});
+        });
+        lanes.store(filter);
+        return true;
+    }
+
+    // The cutoff smoother glides whenever the LFO moves the cutoff; the lanes' terms are
+    // formed again only when the integrator gain's bits change.
+    constexpr std::uint64_t kNoGain = std::uint64_t{1} << 32;
+    std::uint64_t heldGain = kNoGain;
+    fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& left, __m128& right, int count) {
+        // The four frames' integrator gains first: the LFO and the laws (their calls out)
+        // stay apart from the lanes' chains.
+        float gains[4];
+        for (int i = 0; i < count; ++i) {
+            float m = stillCutoff;
+            if (still)
+                lfo.skip();
+            else
+                m = cutoffAt(lfo.next(), s);
+            gains[i] = integratorGain(smoothers.process(kSmoothCutoff, m));
+        }
+        ladder(left, right, count, [&](int i) {
+            if (std::bit_cast<std::uint32_t>(gains[i]) != heldGain) [[unlikely]] {
+                heldGain = std::bit_cast<std::uint32_t>(gains[i]);
+                filter.g = gains[i];
+                lanes.setCutoffTerm(filter.g);
+            }
+        });
     });
     lanes.store(filter);
-    filter.g = g;
     return true;
 }
 

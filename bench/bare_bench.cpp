@@ -45,6 +45,7 @@
 #include "effects/tonesource/plugin.h"
 #include "effects/toolbelt/plugin.h"
 #include "effects/twinsieve/plugin.h"
+#include "effects/wobblebox/ladder_lanes.h"
 #include "effects/wobblebox/ladder_low_pass.h"
 #include "effects/wobblebox/plugin.h"
 #include "platform/math/fpmath.h"
@@ -379,24 +380,26 @@ void BM_WobbleboxBare(benchmark::State& state)
     using namespace wobblebox;
     dsp::Lfo lfo = oscillator(lfoShape(byDefault(kParams, kShape)), false,
                               dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoFilterRate));
-    const float d = depthOf(byDefault(kParams, kDepth));
     const float cut = byDefault(kParams, kCut);
     const float res = byDefault(kParams, kRes);
+    // Depth 0 at the default: the cutoff is the Cut position's wherever the wave stands,
+    // so the LFO only advances.
+    const float c = depthLaw(depthOf(byDefault(kParams, kDepth)), 1.0f) * cut;
+    float m = (c * c * c * 19980.0f + 20.0f) / kSampleRate;
+    m = m > 0.0f ? (m < 0.5f ? m : 0.5f) : 0.0f;
     LadderLowPass filter;
+    filter.g = dsp::frequencyTerm(m * 2.0f);
     filter.gain = res * 2.5f + 1.122018f;
     filter.k = res * 4.4444447f;
-    float cutoff = -1.0f;
+    // Both channels side by side in lanes, as the effect's whole calls run them (no
+    // feedback at the default resonance).
+    LadderLanes lanes(filter);
+    const __m128 gain = _mm_set1_ps(filter.gain);
     runBare<Plugin>(state, [&](float& L, float& R) {
-        const float h = lfo.next();
-        const float q = depthLaw(d, h);
-        const float c = q * cut;
-        float m = (c * c * c * 19980.0f + 20.0f) / kSampleRate;
-        m = m > 0.0f ? (m < 0.5f ? m : 0.5f) : 0.0f;
-        if (m != cutoff) {
-            cutoff = m;
-            filter.g = dsp::frequencyTerm(m * 2.0f);
-        }
-        filter.process(L, R);
+        lfo.skip();
+        const __m128 out = _mm_mul_ps(lanes.processWithoutFeedback(dsp::lanes::pair(L, R)), gain);
+        L = dsp::lanes::first(out);
+        R = dsp::lanes::second(out);
     });
 }
 

@@ -76,14 +76,20 @@ struct Lfo {
         }
         }
         const float out = bipolar ? s : (max - min) * u + min;
+        skip();
+        return out;
+    }
 
-        float q = p + increment;
+    // The phase advances as next() advances it, without the output: for an owner whom
+    // the wave's value at this step cannot reach.
+    void skip()
+    {
+        float q = phase + increment;
         if (q >= kTwoPi)
             q -= kTwoPi;
         // A non-finite rate (a NaN parameter, a host's bogus tempo) would leave the phase
         // NaN for good; the wave restarts instead.
         phase = std::fabs(q) <= FLT_MAX ? q : 0.0f;
-        return out;
     }
 
     // next() `count` times into out. A bipolar sine from a finite phase at a finite step

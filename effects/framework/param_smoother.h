@@ -100,6 +100,13 @@ struct ParamSmoother {
         return std::bit_cast<std::uint32_t>(input) == restingInput.load(std::memory_order_relaxed);
     }
 
+    // Whether process(target) would answer the value as it is, without a step: at rest
+    // toward this same target, no jump requested.
+    bool restsToward(float target) const
+    {
+        return std::bit_cast<std::uint32_t>(target) == restingTarget && !jump.load(std::memory_order_relaxed);
+    }
+
 private:
     // No float has these bits: nothing rests and no law is kept. A jump (or a new rate,
     // which also jumps) always steps.

@@ -71,6 +71,12 @@ public:
     // The LFO restarts at phase 0 (the top of Cosine, Square and RampDown).
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // A whole call while the bypass and the resonance rest: both channels of the ladder
+    // side by side in SSE2 lanes.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
+    // The host call's number, by which the tempo is asked once per call (the template
+    // above would hide it).
+    using fx::PluginBase::processCall;
     void endBlock() override;
 
     const LadderLowPass& ladder() const { return filter; }
@@ -79,6 +85,19 @@ public:
     enum Smoother { kSmoothBypass, kSmoothCutoff, kSmoothRes, kNumSmoothers };
 
 private:
+    // The depth d (-1..1) and the Cut position (0..1) of the cutoff law.
+    struct Sweep {
+        float depth, cut;
+    };
+    // The LFO's rate and shape for this frame (or call), and the depth and Cut position.
+    Sweep sweep();
+    // The normalised cutoff fc/fs where the LFO stands at h.
+    float cutoffAt(float h, Sweep s) const;
+    // The ladder's integrator gain of the smoothed cutoff, formed only when it moves.
+    float integratorGain(float cutoff);
+    // The ladder's feedback and output gain of the smoothed resonance.
+    void setResonance(float res);
+
     dsp::CallTempo hostTempo; // the tempo once per process call
     dsp::LfoStep<dsp::kAutoFilterRate> lfoStep;
     LadderLowPass filter;

@@ -10,7 +10,9 @@
 #include "effects/wobblebox/plugin.h"
 #include "signals.h"
 
+#include <bit>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 
 namespace fxrig {
@@ -161,6 +163,85 @@ TEST(WobbleboxRobustness, FullCutAtLowSampleRatesStaysAStableLowPass)
         const double level = testsig::toDb(testsig::rms(out.left.data() + 4000, out.frames() - 4000) /
                                            testsig::rms(tone.data() + 4000, out.frames() - 4000));
         EXPECT_NEAR(level, 1.0, 0.3) << rate;
+    }
+}
+
+// While the bypass and the resonance rest, whole calls run both channels of the ladder
+// in SSE2 lanes: without feedback (the saturation then formed off the chain) and with
+// it, the LFO still or sweeping, synced, the bypass settled on, a knob moved between
+// calls (the depth or the cutoff, which the lanes follow, or the resonance, whose glide
+// runs through single frames), in both precisions, they give what single frames give.
+TEST(WobbleboxCalls, LanesGiveWhatSingleFramesGive)
+{
+    struct Row {
+        const char* what;
+        Settings settings;
+        int knob;
+        float moveTo;
+    };
+    const Row rows[] = {
+        {"defaults, then a sweep", {}, kDepth, 0.8f},
+        {"cosine sweep without feedback, then still",
+         {{kDepth, 0.95f}, {kRate, 0.35f}, {kCut, 0.7f}},
+         kDepth,
+         0.5f},
+        {"synced ramp, negative depth",
+         {{kSync, 1.0f}, {kShape, 1.0f}, {kDepth, 0.1f}, {kRate, 0.8f}},
+         kCut,
+         0.4f},
+        {"square sweep with feedback",
+         {{kShape, 0.5f}, {kDepth, 0.95f}, {kCut, 0.7f}, {kRes, 0.75f}},
+         kCut,
+         0.2f},
+        {"bypassed, low cut, Res moved", {{kBypass, 1.0f}, {kCut, 0.2f}}, kRes, 0.6f},
+    };
+    for (const Row& row : rows) {
+        const auto make = [&] { return makePlugin<Plugin>(44100.0f, row.settings); };
+        const auto between = [&](fx::PluginBase& plugin, int call) {
+            if (call == 4)
+                plugin.setParameter(row.knob, row.moveTo);
+        };
+        const std::vector<int> sizes = {1, 37, 512, 3, 256, 130, 2, 64, 700};
+        expectCallsGiveWhatFramesGive<float, Plugin>(make, sizes, between, row.what);
+        expectCallsGiveWhatFramesGive<double, Plugin>(make, sizes, between, row.what);
+    }
+}
+
+// The lanes' rare branches against single frames, bit for bit (zeros' signs included):
+// states dying out in silence and flushed, and a host's silence of -0 (on one channel,
+// then both), without feedback and with it.
+TEST(WobbleboxCalls, FlushedStatesAndNegativeZerosGiveWhatSingleFramesGive)
+{
+    constexpr int kPart = 3000;
+    Stereo in = busyInput(5 * kPart);
+    for (int i = kPart; i < 4 * kPart; ++i) {
+        const auto f = static_cast<std::size_t>(i);
+        in.left[f] = i < 2 * kPart ? 0.0f : -0.0f;
+        in.right[f] = i < 3 * kPart ? 0.0f : -0.0f;
+    }
+    const auto bits = [](const std::vector<float>& x) {
+        std::vector<std::uint32_t> b;
+        for (float v : x)
+            b.push_back(std::bit_cast<std::uint32_t>(v));
+        return b;
+    };
+    for (const Settings& settings :
+         {Settings{}, Settings{{kCut, 0.2f}}, Settings{{kCut, 0.2f}, {kRes, 0.75f}}}) {
+        auto calls = makePlugin<Plugin>(44100.0f, settings);
+        const Stereo whole = render(*calls, in, {512});
+        auto frames = makePlugin<Plugin>(44100.0f, settings);
+        Stereo single = in;
+        float aux1 = 0.0f, aux2 = 0.0f;
+        for (int at = 0; at < in.frames(); at += 512) {
+            frames->beginBlock(512);
+            for (int i = at; i < std::min(at + 512, in.frames()); ++i) {
+                const auto f = static_cast<std::size_t>(i);
+                frames->processSample(&single.left[f], &single.right[f], &aux1, &aux2, i - at);
+            }
+            frames->endBlock();
+        }
+        EXPECT_EQ(bits(whole.left), bits(single.left)) << settings.size();
+        EXPECT_EQ(bits(whole.right), bits(single.right)) << settings.size();
     }
 }
 

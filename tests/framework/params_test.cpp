@@ -225,6 +225,29 @@ TEST(Smoother, JumpsOnRequestAndNeverHoldsADenormal)
     EXPECT_LT(frames, 100000);
 }
 
+// restsToward(t) is true exactly where process(t) would answer the value without a
+// step: once a glide toward t has come to rest, and not after a jump is requested or
+// toward another target.
+TEST(Smoother, RestsTowardATargetOnlyWhereProcessWouldNotStep)
+{
+    fx::ParamSmoother s;
+    EXPECT_FALSE(s.restsToward(0.0f)) << "a new smoother jumps first";
+    s.process(0.75f);
+    int frames = 0;
+    while (!s.restsToward(0.25f) && frames < 100000) {
+        s.process(0.25f);
+        ++frames;
+    }
+    ASSERT_LT(frames, 100000);
+    const float rest = s.value;
+    EXPECT_EQ(s.process(0.25f), rest);
+    EXPECT_TRUE(s.restsToward(0.25f));
+    EXPECT_FALSE(s.restsToward(0.5f));
+    s.requestJump();
+    EXPECT_FALSE(s.restsToward(0.25f));
+    EXPECT_EQ(s.process(0.25f), 0.25f);
+}
+
 // The bypass crossfade through the road: Gain 0 makes the wet signal a tenth of the
 // dry one, so the output shows the crossfade's m.
 TEST_F(Params, BypassCrossfadesWhileGainsJump)

@@ -77,15 +77,15 @@ template <class Line> void clearUsed(Line& line)
 
 } // namespace
 
-void OversampledSvfPair::refresh()
+void OversampledSvfLanes::refresh()
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kLanes; ++i)
         coefficient[i] = 2.0f * fpm::sin(3.1415927f * cutoff[i] / rate[i]);
 }
 
-void OversampledSvfPair::clearState()
+void OversampledSvfLanes::clearState()
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kLanes; ++i)
         low[i] = high[i] = band[i] = notch[i] = 0.0f;
 }
 
@@ -109,8 +109,7 @@ void PlateReverb::init()
         e->buffer.fill(0.0f);
         e->index.fill(0);
     }
-    inputFilters = OversampledSvfPair{};
-    tankFilters = OversampledSvfPair{};
+    filters = OversampledSvfLanes{};
 
     sampleRate = 44100.0f;
     tankCutoffControl = 1.0f;
@@ -133,14 +132,12 @@ void PlateReverb::init()
 void PlateReverb::reset()
 {
     updateCounter = 0.0f;
-    for (OversampledSvfPair* f : {&inputFilters, &tankFilters}) {
-        for (int i = 0; i < 2; ++i) {
-            f->rate[i] = 4.0f * std::max(sampleRate, 44100.0f);
-            f->damping[i] = 2.0f;
-        }
-        f->refresh();
-        f->clearState();
+    for (int i = 0; i < OversampledSvfLanes::kLanes; ++i) {
+        filters.rate[i] = 4.0f * std::max(sampleRate, 44100.0f);
+        filters.damping[i] = 2.0f;
     }
+    filters.refresh();
+    filters.clearState();
     predelay.buffer.fill(0.0f);
     predelay.index = 0;
     predelay.length = 0;
@@ -220,10 +217,11 @@ void PlateReverb::process(float& left, float& right)
 
     if (updateCounter >= static_cast<float>(updateInterval)) {
         updateCounter = 0.0f;
-        inputFilters.cutoff[0] = inputFilters.cutoff[1] = inputCutoff;
-        tankFilters.cutoff[0] = tankFilters.cutoff[1] = tankCutoff;
-        inputFilters.refresh();
-        tankFilters.refresh();
+        filters.cutoff[OversampledSvfLanes::kInputLeft] = filters.cutoff[OversampledSvfLanes::kInputRight] =
+            inputCutoff;
+        filters.cutoff[OversampledSvfLanes::kTankFirst] = filters.cutoff[OversampledSvfLanes::kTankSecond] =
+            tankCutoff;
+        filters.refresh();
     }
     predelay.length = frames(predelaySamples);
     updateCounter += 1.0f;
@@ -232,9 +230,15 @@ void PlateReverb::process(float& left, float& right)
     tankAllpasses[0].gain = tankAllpasses[2].gain = diffusion1;
     tankAllpasses[1].gain = tankAllpasses[3].gain = diffusion2;
 
-    const __m128 input = inputFilters.process(dsp::lanes::pair(inL, inR));
-    const float l = dsp::lanes::first(input);
-    const float r = dsp::lanes::second(input);
+    // The tank filters take what the first delay of each half gives in this frame, the
+    // value it holds at its write index; so all four filters run at once, before the
+    // tank's first all-passes are stepped (they write other lines).
+    TankDelay& first = tankDelays[0];
+    TankDelay& second = tankDelays[2];
+    const __m128 filtered =
+        filters.process(_mm_setr_ps(inL, inR, first.buffer[first.index[0]], second.buffer[second.index[0]]));
+    const float l = dsp::lanes::first(filtered);
+    const float r = dsp::lanes::second(filtered);
 
     // Early reflections: the taps are read before the lines step.
     const float eL1 = earlyLeft.tap(1), eL2 = earlyLeft.tap(2), eL3 = earlyLeft.tap(3);
@@ -253,11 +257,12 @@ void PlateReverb::process(float& left, float& right)
 
     // The figure of eight: each half's output enters the other half in the next frame, so
     // within a frame the halves are independent and their filters run side by side.
-    const float y1 = tankDelays[0].process(tankAllpasses[0].process(d + feedbackIntoFirstHalf));
-    const float y2 = tankDelays[2].process(tankAllpasses[2].process(d + feedbackIntoSecondHalf));
-    const __m128 filtered = tankFilters.process(dsp::lanes::pair(y1, y2));
-    const float h1 = tankDelays[1].process(tankAllpasses[1].process(dsp::lanes::first(filtered)));
-    const float h2 = tankDelays[3].process(tankAllpasses[3].process(dsp::lanes::second(filtered)));
+    first.process(tankAllpasses[0].process(d + feedbackIntoFirstHalf));
+    second.process(tankAllpasses[2].process(d + feedbackIntoSecondHalf));
+    const float f1 = _mm_cvtss_f32(_mm_shuffle_ps(filtered, filtered, _MM_SHUFFLE(2, 2, 2, 2)));
+    const float f2 = _mm_cvtss_f32(_mm_shuffle_ps(filtered, filtered, _MM_SHUFFLE(3, 3, 3, 3)));
+    const float h1 = tankDelays[1].process(tankAllpasses[1].process(f1));
+    const float h2 = tankDelays[3].process(tankAllpasses[3].process(f2));
     feedbackIntoFirstHalf = h2 * feedback;
     feedbackIntoSecondHalf = feedback * h1;
 

@@ -12,16 +12,10 @@ namespace hallway {
 
 namespace {
 
-// A length in frames, truncated toward zero and held within 0..kLineSize (a NaN gives 0).
-int32_t frames(float x)
-{
-    return x > 0.0f ? (x < static_cast<float>(kLineSize) ? static_cast<int32_t>(x) : kLineSize) : 0;
-}
-
 // A tap offset stays below its line's length, whatever the room.
 int32_t tapOffset(float x, int32_t length)
 {
-    return std::min(frames(x), std::max(length - 1, int32_t{0}));
+    return std::min(lineFrames(x), std::max(length - 1, int32_t{0}));
 }
 
 // One line of the tank: its length and tap offsets in seconds at roomScale 1 (0 for a
@@ -55,7 +49,7 @@ constexpr float kEarlyRightTaps[5] = {0.011f, 0.0182f, 0.0189f, 0.0213f, 0.0431f
 // Length and taps for the room: trunc((S*c)*R).
 template <class Line> void setRoomLine(Line& line, const TankLine& times, float rate, float room)
 {
-    line.length = frames(rate * times.length * room);
+    line.length = lineFrames(rate * times.length * room);
     line.index[0] = 0;
     for (int t = 0; t < 3; ++t)
         line.index[static_cast<std::size_t>(t) + 1] = tapOffset(rate * times.taps[t] * room, line.length);
@@ -63,7 +57,7 @@ template <class Line> void setRoomLine(Line& line, const TankLine& times, float 
 
 void setEarlyLine(MultiTapDelay& line, float time, const float (&taps)[5], float rate)
 {
-    line.length = frames(rate * time);
+    line.length = lineFrames(rate * time);
     line.index.fill(0);
     for (int t = 0; t < 5; ++t)
         line.index[static_cast<std::size_t>(t) + 1] = tapOffset(rate * taps[t], line.length);
@@ -81,6 +75,13 @@ void OversampledSvfLanes::refresh()
 {
     for (int i = 0; i < kLanes; ++i)
         coefficient[i] = 2.0f * fpm::sin(3.1415927f * cutoff[i] / rate[i]);
+}
+
+void OversampledSvfLanes::retune(float inputHz, float tankHz)
+{
+    cutoff[kInputLeft] = cutoff[kInputRight] = inputHz;
+    cutoff[kTankFirst] = cutoff[kTankSecond] = tankHz;
+    refresh();
 }
 
 void OversampledSvfLanes::clearState()
@@ -145,7 +146,7 @@ void PlateReverb::reset()
         DiffuserAllpass& d = diffusers[i];
         d.buffer.fill(0.0f);
         d.index = 0;
-        d.length = frames(sampleRate * kDiffuserTimes[i]);
+        d.length = lineFrames(sampleRate * kDiffuserTimes[i]);
         d.gain = kDiffuserGains[i];
     }
     for (TankAllpass& a : tankAllpasses)
@@ -217,13 +218,9 @@ void PlateReverb::process(float& left, float& right)
 
     if (updateCounter >= static_cast<float>(updateInterval)) {
         updateCounter = 0.0f;
-        filters.cutoff[OversampledSvfLanes::kInputLeft] = filters.cutoff[OversampledSvfLanes::kInputRight] =
-            inputCutoff;
-        filters.cutoff[OversampledSvfLanes::kTankFirst] = filters.cutoff[OversampledSvfLanes::kTankSecond] =
-            tankCutoff;
-        filters.refresh();
+        filters.retune(inputCutoff, tankCutoff);
     }
-    predelay.length = frames(predelaySamples);
+    predelay.length = lineFrames(predelaySamples);
     updateCounter += 1.0f;
 
     diffusion2 = std::max(std::min(feedback + 0.15f, 0.5f), 0.25f);

@@ -15,6 +15,12 @@ namespace hallway {
 inline constexpr int32_t kLineSize = 96000;
 using LineBuffer = std::array<float, kLineSize>;
 
+// A length in frames, truncated toward zero and held within 0..kLineSize (a NaN gives 0).
+inline int32_t lineFrames(float x)
+{
+    return x > 0.0f ? (x < static_cast<float>(kLineSize) ? static_cast<int32_t>(x) : kLineSize) : 0;
+}
+
 // Indices advance together and wrap to 0 at the line's length, so a shortened line
 // wraps at once; every index stays below kLineSize.
 inline void advance(int32_t& index, int32_t length)
@@ -127,23 +133,30 @@ struct OversampledSvfLanes {
     // x's four lanes in, the four filters' outputs out.
     __m128 process(__m128 x)
     {
-        const __m128 c = _mm_load_ps(coefficient), d = _mm_load_ps(damping);
-        // The offset keeps the state, and every line it feeds, clear of denormals.
-        const __m128 tiny = _mm_set1_ps(1e-25f);
         __m128 lo = _mm_load_ps(low), hi = _mm_load_ps(high), bd = _mm_load_ps(band);
-        for (int i = 0; i < 4; ++i) {
-            lo = _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(c, bd)), tiny);
-            hi = _mm_sub_ps(_mm_sub_ps(x, lo), _mm_mul_ps(d, bd));
-            bd = _mm_add_ps(bd, _mm_mul_ps(c, hi));
-        }
+        step(x, _mm_load_ps(coefficient), _mm_load_ps(damping), lo, hi, bd);
         _mm_store_ps(low, lo);
         _mm_store_ps(high, hi);
         _mm_store_ps(band, bd);
         _mm_store_ps(notch, _mm_add_ps(hi, lo));
         return lo;
     }
+    // The four sub-steps of one sample on the states lo, hi and bd, with the coefficients
+    // c and the dampings d; lo is the output.
+    static void step(__m128 x, __m128 c, __m128 d, __m128& lo, __m128& hi, __m128& bd)
+    {
+        // The offset keeps the state, and every line it feeds, clear of denormals.
+        const __m128 tiny = _mm_set1_ps(1e-25f);
+        for (int i = 0; i < 4; ++i) {
+            lo = _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(c, bd)), tiny);
+            hi = _mm_sub_ps(_mm_sub_ps(x, lo), _mm_mul_ps(d, bd));
+            bd = _mm_add_ps(bd, _mm_mul_ps(c, hi));
+        }
+    }
     // The coefficients for the current cutoffs.
     void refresh();
+    // The input's two filters to one cutoff, the tank's two to another, and refresh.
+    void retune(float inputHz, float tankHz);
     void clearState();
 };
 

@@ -5,14 +5,18 @@
 // closed forms, the exact dry path and blocks of no frames.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "effects/hallway/plate_fours.h"
 #include "effects/hallway/plugin.h"
 #include "rate_sweep.h"
 
 #include "signals.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string>
 
 namespace fxrig {
 namespace {
@@ -198,6 +202,123 @@ TEST(HallwayCore, DampingSetsTheTankFeedbackAndSecondDiffusion)
         render(*plugin, both(std::vector<float>(1024, 0.0f)), {512});
         EXPECT_NEAR(plugin->reverb().feedback, r.feedback, 1e-5) << r.damping;
         EXPECT_FLOAT_EQ(plugin->reverb().diffusion2, r.diffusion2) << r.damping;
+    }
+}
+
+// ---- four frames at a time ----
+
+// Where two cores differ in anything a frame reads or leaves ("" where nowhere), bit for
+// bit.
+std::string firstStateDifference(const PlateReverb& a, const PlateReverb& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const DiffuserAllpass &x = a.diffusers[i], &y = b.diffusers[i];
+        if (!same(x.buffer, y.buffer) || x.index != y.index || x.length != y.length || !same(x.gain, y.gain))
+            return "diffuser " + std::to_string(i);
+        const TankAllpass &p = a.tankAllpasses[i], &q = b.tankAllpasses[i];
+        if (!same(p.buffer, q.buffer) || p.index != q.index || p.length != q.length || !same(p.gain, q.gain))
+            return "tank all-pass " + std::to_string(i);
+        const TankDelay &u = a.tankDelays[i], &v = b.tankDelays[i];
+        if (!same(u.buffer, v.buffer) || u.index != v.index || u.length != v.length)
+            return "tank delay " + std::to_string(i);
+    }
+    for (const auto& [x, y] : {std::pair{&a.earlyLeft, &b.earlyLeft}, {&a.earlyRight, &b.earlyRight}})
+        if (!same(x->buffer, y->buffer) || x->index != y->index || x->length != y->length)
+            return "early line";
+    if (!same(a.predelay.buffer, b.predelay.buffer) || a.predelay.index != b.predelay.index ||
+        a.predelay.length != b.predelay.length)
+        return "predelay";
+    if (!same(a.filters, b.filters))
+        return "filters";
+    const float PlateReverb::*fields[] = {&PlateReverb::width,
+                                          &PlateReverb::density,
+                                          &PlateReverb::diffusion1,
+                                          &PlateReverb::diffusion2,
+                                          &PlateReverb::inputCutoff,
+                                          &PlateReverb::tankCutoff,
+                                          &PlateReverb::predelaySamples,
+                                          &PlateReverb::feedback,
+                                          &PlateReverb::feedbackIntoSecondHalf,
+                                          &PlateReverb::feedbackIntoFirstHalf,
+                                          &PlateReverb::updateCounter};
+    for (std::size_t k = 0; k < std::size(fields); ++k)
+        if (!same(a.*fields[k], b.*fields[k]))
+            return "control field " + std::to_string(k);
+    return "";
+}
+
+// PlateFours against PlateReverb::process, block by block: its samples and every state
+// it leaves, bit for bit. The blocks move the room (down to the shortest lines), the
+// predelay (at 0, through the lengths of a few frames, ramping, long) and the damping,
+// and come in sizes with and without frames left over after the groups of four; the
+// input has the samples the core counts as silence.
+TEST(HallwayCore, FourFramesAtATimeGiveWhatTheFramesGive)
+{
+    struct Block {
+        int frames;
+        float roomsize, predelayMs, decay, density, width;
+    };
+    const Block blocks[] = {
+        {512, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f},    {512, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f},
+        {1000, 0.0f, 0.0f, 0.9f, 0.8f, 0.2f},   {37, 0.0f, 0.05f, 0.9f, 0.8f, 0.2f},
+        {64, 0.0f, 0.05f, 0.9f, 0.8f, 0.2f},    {511, 0.3f, 0.08f, 0.1f, 0.3f, 0.4f},
+        {3, 0.3f, 20.0f, 0.1f, 0.3f, 0.4f},     {700, 0.3f, 20.0f, 0.1f, 0.3f, 0.4f},
+        {2048, 0.3f, 20.0f, 0.6f, 1.0f, 0.0f},  {256, 0.3f, 3.0f, 0.6f, 0.0f, 0.5f},
+        {4096, 1.0f, 0.0f, 1.0f, 0.6f, 0.35f},  {4, 1.0f, 90.0f, 1.0f, 0.6f, 0.35f},
+        {3001, 1.0f, 90.0f, 0.0f, 0.6f, 0.35f}, {0, 0.7f, 0.0f, 0.5f, 0.5f, 0.5f},
+        {6000, 0.7f, 0.0f, 0.5f, 0.5f, 0.5f},
+    };
+    Stereo in = busyInput(30000);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -3e38f,
+                              2e20f,
+                              -0.0f,
+                              1e-40f};
+    for (std::size_t k = 0; k < std::size(specials); ++k) {
+        in.left[1500 + 911 * k] = specials[k];
+        in.right[1800 + 911 * k] = specials[(k + 2) % std::size(specials)];
+    }
+    auto frames = makeCore(), fours = makeCore();
+    int at = 0;
+    for (const Block& b : blocks) {
+        for (PlateReverb* core : {frames.get(), fours.get()}) {
+            core->predelayMs = b.predelayMs;
+            core->setRoomSize(b.roomsize);
+            core->decayControl = b.decay;
+            core->density = b.density;
+            core->width = b.width * 0.5f;
+            core->beginBlock(b.frames);
+        }
+        ASSERT_TRUE(PlateFours::fits(*fours)) << "block at " << at;
+        PlateFours lanes(*fours);
+        int i = 0;
+        for (; i + 4 <= b.frames; i += 4) {
+            const auto f = static_cast<std::size_t>(at + i);
+            __m128 l = _mm_loadu_ps(in.left.data() + f), r = _mm_loadu_ps(in.right.data() + f);
+            lanes.process(l, r);
+            alignas(16) float outL[4], outR[4];
+            _mm_store_ps(outL, l);
+            _mm_store_ps(outR, r);
+            for (std::size_t j = 0; j < 4; ++j) {
+                float x = in.left[f + j], y = in.right[f + j];
+                frames->process(x, y);
+                ASSERT_EQ(std::bit_cast<uint32_t>(outL[j]), std::bit_cast<uint32_t>(x)) << "frame " << f + j;
+                ASSERT_EQ(std::bit_cast<uint32_t>(outR[j]), std::bit_cast<uint32_t>(y)) << "frame " << f + j;
+            }
+        }
+        lanes.store();
+        for (; i < b.frames; ++i) {
+            const auto f = static_cast<std::size_t>(at + i);
+            float x = in.left[f], y = in.right[f], u = x, v = y;
+            frames->process(x, y);
+            fours->process(u, v);
+            ASSERT_EQ(std::bit_cast<uint32_t>(u), std::bit_cast<uint32_t>(x)) << "frame " << f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(y)) << "frame " << f;
+        }
+        ASSERT_EQ(firstStateDifference(*frames, *fours), "") << "after the block at " << at;
+        at += b.frames;
     }
 }
 

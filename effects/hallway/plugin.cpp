@@ -2,6 +2,14 @@
 // and the linear dry/wet mix.
 #include "plugin.h"
 
+#include "plate_fours.h"
+
+#include "effects/framework/steady_call.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
 namespace hallway {
 
 void formatFreePredelay(float v, char* text)
@@ -47,15 +55,8 @@ void Plugin::beginBlock(int sampleFrames)
     core.beginBlock(sampleFrames);
 }
 
-void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+void Plugin::filterInput(float lc, float hc, float& left, float& right)
 {
-    const float dryL = *left, dryR = *right;
-
-    const float nyquist = rate * 0.5f;
-    const float lc = smoothers.follow(kSmoothLowCut, *this, kLowCut,
-                                      [nyquist](float v) { return (v * v * 1990.0f + 10.0f) / nyquist; });
-    const float hc = smoothers.follow(kSmoothHighCut, *this, kHighCut,
-                                      [nyquist](float v) { return (v * v * 19000.0f + 1000.0f) / nyquist; });
     // The frequency terms are read only when the sections refresh (all four together).
     if (highPassL.counter == 0 || highPassR.counter == 0) {
         highPassL.c = highPassR.c = dsp::frequencyTerm(lc);
@@ -65,9 +66,22 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
         lowPassL.c = lowPassR.c = 1.0f / dsp::frequencyTerm(hc);
         lowPassL.damping = lowPassR.damping = dsp::kButterworthDamping;
     }
+    left = lowPassL.process(highPassL.process(left));
+    right = lowPassR.process(highPassR.process(right));
+}
+
+void Plugin::wetFrame(float& left, float& right)
+{
+    const float dryL = left, dryR = right;
+
+    const float nyquist = rate * 0.5f;
+    const float lc = smoothers.follow(kSmoothLowCut, *this, kLowCut,
+                                      [nyquist](float v) { return (v * v * 1990.0f + 10.0f) / nyquist; });
+    const float hc = smoothers.follow(kSmoothHighCut, *this, kHighCut,
+                                      [nyquist](float v) { return (v * v * 19000.0f + 1000.0f) / nyquist; });
     // Only what enters the reverberator is filtered, never the dry path.
-    float revL = lowPassL.process(highPassL.process(dryL));
-    float revR = lowPassR.process(highPassR.process(dryR));
+    float revL = dryL, revR = dryR;
+    filterInput(lc, hc, revL, revR);
 
     const auto same = [](float v) { return v; };
     core.density = smoothers.follow(kSmoothDensity, *this, kDensity, same);
@@ -75,12 +89,198 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     core.process(revL, revR);
 
     const float m = smoothers.follow(kSmoothMix, *this, kMix, same);
-    *left = (1.0f - m) * dryL + m * revL;
-    *right = (1.0f - m) * dryR + m * revR;
+    left = (1.0f - m) * dryL + m * revL;
+    right = (1.0f - m) * dryR + m * revR;
+}
 
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    wetFrame(*left, *right);
     smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
+
+namespace {
+
+// A high-pass or low-pass section of each channel side by side, the left's in lane 0
+// and the right's in lane 1 (the upper lanes zeros): each lane runs the section's float
+// step.
+class SectionPair
+{
+public:
+    SectionPair(const dsp::BiquadCore& left, const dsp::BiquadCore& right)
+        : b0(pair(left.b0, right.b0)), b1(pair(left.b1, right.b1)), a1(pair(left.a1, right.a1)),
+          a2(pair(left.a2, right.a2)), x1(pair(left.x1, right.x1)), x2(pair(left.x2, right.x2)),
+          y1(pair(left.y1, right.y1)), y2(pair(left.y2, right.y2))
+    {}
+
+    __m128 step(__m128 x)
+    {
+        const __m128 y = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b0, x2)),
+                       _mm_mul_ps(a1, y1)),
+            _mm_mul_ps(a2, y2));
+        x2 = x1;
+        x1 = flushTiny(x);
+        y2 = y1;
+        y1 = flushTiny(y);
+        return y;
+    }
+
+    // The histories back (the coefficients are the sections' own).
+    void store(dsp::BiquadCore& left, dsp::BiquadCore& right) const
+    {
+        left.x1 = dsp::lanes::first(x1);
+        right.x1 = dsp::lanes::second(x1);
+        left.x2 = dsp::lanes::first(x2);
+        right.x2 = dsp::lanes::second(x2);
+        left.y1 = dsp::lanes::first(y1);
+        right.y1 = dsp::lanes::second(y1);
+        left.y2 = dsp::lanes::first(y2);
+        right.y2 = dsp::lanes::second(y2);
+    }
+
+private:
+    static __m128 pair(float l, float r) { return dsp::lanes::pair(l, r); }
+    // BiquadCore::flushTiny in every lane: below 1e-20 in magnitude becomes +0.
+    static __m128 flushTiny(__m128 v)
+    {
+        return _mm_andnot_ps(_mm_cmplt_ps(fx::frames4::magnitude(v), _mm_set1_ps(1e-20f)), v);
+    }
+
+    __m128 b0, b1, a1, a2, x1, x2, y1, y2;
+};
+
+// The input's high-pass and low-pass sections of both channels (in their float form,
+// their counters together), four frames at a time while no refresh falls among them.
+class InputLanes
+{
+public:
+    InputLanes(dsp::BiquadCore& highL, dsp::BiquadCore& highR, dsp::BiquadCore& lowL, dsp::BiquadCore& lowR)
+        : sections{&highL, &highR, &lowL, &lowR}, high(highL, highR), low(lowL, lowR), counter(highL.counter)
+    {}
+
+    // The four frames of each channel through both sections, in frame order; false,
+    // changing nothing, where one of them would refresh the sections.
+    bool process(__m128& left, __m128& right)
+    {
+        if (counter < 1 || counter > dsp::kRefreshInterval - 4)
+            return false;
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 early = _mm_unpacklo_ps(left, right), late = _mm_unpackhi_ps(left, right);
+        const __m128 y0 = low.step(high.step(_mm_movelh_ps(early, zero)));
+        const __m128 y1 = low.step(high.step(_mm_movehl_ps(zero, early)));
+        const __m128 y2 = low.step(high.step(_mm_movelh_ps(late, zero)));
+        const __m128 y3 = low.step(high.step(_mm_movehl_ps(zero, late)));
+        const __m128 first = _mm_movelh_ps(y0, y1), second = _mm_movelh_ps(y2, y3);
+        left = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+        right = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+        counter += 4;
+        if (counter == dsp::kRefreshInterval)
+            counter = 0;
+        return true;
+    }
+
+    // The histories and the counters into the sections.
+    void store() const
+    {
+        high.store(*sections[0], *sections[1]);
+        low.store(*sections[2], *sections[3]);
+        for (dsp::BiquadCore* s : sections)
+            s->counter = counter;
+    }
+
+    // Whether the sections (stepped on their own meanwhile) can go on in lanes.
+    static bool inStep(const dsp::BiquadCore& highL, const dsp::BiquadCore& highR,
+                       const dsp::BiquadCore& lowL, const dsp::BiquadCore& lowR)
+    {
+        bool in = true;
+        for (const dsp::BiquadCore* s : {&highL, &highR, &lowL, &lowR})
+            in = in && !s->wide && s->counter == highL.counter;
+        return in;
+    }
+
+private:
+    dsp::BiquadCore* sections[4];
+    SectionPair high, low;
+    int32_t counter;
+};
+
+} // namespace
+
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    const bool resting = smoothers.restsAt(kSmoothBypass, *this, kBypass) &&
+                         smoothers.restsAt(kSmoothDensity, *this, kDensity) &&
+                         smoothers.restsAt(kSmoothWidth, *this, kWidth) &&
+                         smoothers.restsAt(kSmoothMix, *this, kMix) &&
+                         smoothers.restsAt(kSmoothLowCut, *this, kLowCut) &&
+                         smoothers.restsAt(kSmoothHighCut, *this, kHighCut);
+    if (!resting || !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR) || !PlateFours::fits(core))
+        return false;
+
+    // What processSample reads from the resting smoothers at every frame.
+    const float lc = smoothers[kSmoothLowCut].value, hc = smoothers[kSmoothHighCut].value;
+    core.density = smoothers[kSmoothDensity].value;
+    core.width = smoothers[kSmoothWidth].value * 0.5f;
+    const float m = smoothers[kSmoothMix].value;
+    const __m128 dryShare = _mm_set1_ps(1.0f - m), wetShare = _mm_set1_ps(m);
+
+    InputLanes filters(highPassL, highPassR, lowPassL, lowPassR);
+    PlateFours reverb(core);
+    // In lanes until the last frames of the call, or until a refresh takes a section
+    // to its wide form: from there on processSample's steps, frame by frame.
+    bool inLanes = true;
+    const auto leaveLanes = [&] {
+        if (!inLanes)
+            return;
+        filters.store();
+        reverb.store();
+        inLanes = false;
+    };
+    const auto oneByOne = [](__m128& left, __m128& right, int count, const auto& step) {
+        alignas(16) float l[4], r[4];
+        _mm_store_ps(l, left);
+        _mm_store_ps(r, right);
+        for (int k = 0; k < count; ++k)
+            step(l[k], r[k]);
+        left = _mm_load_ps(l);
+        right = _mm_load_ps(r);
+    };
+
+    const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
+    fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& left, __m128& right, int count) {
+        if (count < 4 || !inLanes) {
+            leaveLanes();
+            oneByOne(left, right, count, [this](float& l, float& r) { wetFrame(l, r); });
+            return;
+        }
+        const __m128 dryL = left, dryR = right;
+        __m128 revL = left, revR = right;
+        bool wide = false;
+        if (!filters.process(revL, revR)) {
+            // A refresh among these frames: the sections step them one by one.
+            filters.store();
+            oneByOne(revL, revR, 4, [this, lc, hc](float& l, float& r) { filterInput(lc, hc, l, r); });
+            wide = !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR);
+            if (!wide)
+                filters = InputLanes(highPassL, highPassR, lowPassL, lowPassR);
+        }
+        reverb.process(revL, revR);
+        left = _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, revL));
+        right = _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, revR));
+        if (wide) [[unlikely]] {
+            reverb.store();
+            inLanes = false;
+        }
+    });
+    leaveLanes();
+    return true;
+}
+
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
 
 void Plugin::endBlock()
 {

@@ -360,6 +360,70 @@ TEST(HallwayEffect, ANewRoomsizeEmptiesOnlyTheTank)
     EXPECT_GT(earlyContent(plugin->reverb()), 1.0);
 }
 
+// Whole calls four frames at a time give what single frames give, with the input
+// filters refreshing among them (every 128 frames) and at their ends, in small and
+// large rooms, with and without a predelay; and leave the state the frames leave (the
+// filters' refresh phase shows when a corner moves).
+TEST(HallwayEffect, WholeCallsGiveWhatFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, withStrays(busyInput(20000))},
+        {"small room, short predelay",
+         {{kRoomsize, 0.0f}, {kPredelay, 0.07f}, {kDamping, 0.9f}, {kDensity, 0.8f}, {kWidth, 0.3f}},
+         withStrays(busyInput(20000))},
+        {"large room, long predelay, filters in",
+         {{kRoomsize, 1.0f},
+          {kPredelay, 0.6f},
+          {kDamping, 0.0f},
+          {kLowCut, 0.4f},
+          {kHighCut, 0.3f},
+          {kMix, 0.8f}},
+         withStrays(busyInput(20000))},
+        {"bypassed", {{kBypass, 1.0f}}, withStrays(busyInput(8000))},
+        {"at 96 kHz", {{kLowCut, 0.1f}}, withStrays(busyInput(8000)), 96000.0f},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kLowCut, 0.7f}, {kRoomsize, 0.2f}, {kPredelay, 0.1f}});
+}
+
+// A preset that puts the low cut so low at a high rate that its sections take their
+// double-precision form: the smoother jumps there and rests, the sections change form
+// at their next refresh, in the middle of a whole call, and the frames after it go
+// through the frames' own steps.
+TEST(HallwayEffect, WholeCallsFollowTheSectionsIntoTheirWideForm)
+{
+    const Stereo in = busyInput(8192);
+    const auto run = [&in](bool wholeCalls) {
+        auto plugin = makePlugin<Plugin>(192000.0f, {{kLowCut, 0.3f}});
+        Stereo x = in;
+        for (int at = 0, n = 0; at < x.frames(); at += n) {
+            // A call of a few frames, which steps the smoother to its rest, right after
+            // the preset.
+            n = std::min(at == 2100 ? 4 : 300, x.frames() - at);
+            if (at == 2100) {
+                plugin->setParameter(kLowCut, 0.0f);
+                plugin->applyAllParameters();
+            }
+            if (wholeCalls) {
+                float* io[2] = {x.left.data() + at, x.right.data() + at};
+                plugin->processReplacing(io, io, n);
+                continue;
+            }
+            plugin->beginBlock(n);
+            for (int i = 0; i < n; ++i) {
+                float aux1 = 0.0f, aux2 = 0.0f;
+                const auto f = static_cast<std::size_t>(at + i);
+                plugin->processSample(&x.left[f], &x.right[f], &aux1, &aux2, i);
+            }
+            plugin->endBlock();
+        }
+        return x;
+    };
+    const Stereo whole = run(true), frames = run(false);
+    EXPECT_EQ(firstDifference(whole.left, frames.left), -1);
+    EXPECT_EQ(firstDifference(whole.right, frames.right), -1);
+}
+
 // Blocks of no frames in between change nothing: their ramp steps are replaced before
 // any frame uses them.
 TEST(HallwayEffect, BlocksOfNoFramesChangeNothing)

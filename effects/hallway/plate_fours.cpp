@@ -43,13 +43,13 @@ bool PlateFours::fits(const PlateReverb& core)
         if (d.length < kShortestLine || d.index < 0 || d.index >= d.length)
             return false;
     for (const TankAllpass& a : core.tankAllpasses)
-        if (!fitsLine(a.index, a.length, kShortestLine, a.length - kShortestLine))
+        if (!fitsLine(a.index, a.length, kShortestLine, a.length - 5))
             return false;
     for (const TankDelay& d : core.tankDelays)
-        if (!fitsLine(d.index, d.length, kShortestLine, d.length - kShortestLine))
+        if (!fitsLine(d.index, d.length, kShortestLine, d.length - 5))
             return false;
     for (const MultiTapDelay* e : {&core.earlyLeft, &core.earlyRight})
-        if (!fitsLine(e->index, e->length, kShortestLine, e->length - kShortestLine + 1))
+        if (!fitsLine(e->index, e->length, kShortestLine, e->length - 4))
             return false;
     return true;
 }

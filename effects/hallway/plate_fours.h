@@ -3,6 +3,10 @@
 // side by side), and the filters' chain of sub-steps runs frame after frame with its
 // states in registers. Each lane runs the operations PlateReverb::process runs for its
 // frame, in its order, so the samples and the states come out as the frames give them.
+//
+// The filters' chain is the longest wait of a frame, and the rest of the frame needs
+// its outputs: so the filters of a group run one group ahead, each of their frames
+// beside a quarter of the rest of the group before, and neither waits for the other.
 #pragma once
 
 #include "plate_reverb.h"
@@ -19,38 +23,36 @@ namespace hallway {
 class PlateFours
 {
 public:
-    // Whether the core's lines let four frames step at once: every line at least
-    // kShortestLine frames long with its indices inside it, and every tap far enough from
-    // the write index that no write of the four frames lands where a tap of an earlier
-    // frame reads (a tap read after the step: at least kShortestLine frames short of the
-    // length; before it: at least kShortestLine - 1). Every room of setRoomSize gives
+    // Whether the core's lines let groups of four frames step at once: every line at
+    // least kShortestLine frames long with its indices inside it, and every tap far
+    // enough from the write index that no write of a group lands where a tap reads for
+    // an earlier frame of it (a tap read after the step lies at most length - 5 places
+    // ahead, one read before it at most length - 4). Every room of setRoomSize gives
     // such lines; the predelay may be anything.
     static bool fits(const PlateReverb& core);
 
-    // The core's states for a run of frames; store puts them back.
+    // The core's states for a run of groups; store puts them back.
     explicit PlateFours(PlateReverb& core);
 
-    // Four frames of PlateReverb::process: the four frames' left and right inputs in the
-    // lanes, in frame order, and their outputs back in place.
-    void process(__m128& left, __m128& right)
-    {
-        // The frames reach at most four past an index's place (a tap read after the
-        // step): short of every line's end, each line's four frames are contiguous.
-        if (offset + kReach < room) [[likely]] {
-            group<false>(left, right);
-        } else {
-            group<true>(left, right);
-            rebase();
-        }
-    }
+    // The first group of a run: its four frames' left and right inputs, in frame order
+    // in the lanes, through the filters; the rest of its steps come with the next step
+    // or end.
+    void begin(__m128 left, __m128 right) { go<true, false>(left, right); }
+    // The next group's inputs in, the outputs of the group before out, in place.
+    void step(__m128& left, __m128& right) { go<true, true>(left, right); }
+    // The outputs of the last group of the run.
+    void end(__m128& left, __m128& right) { go<false, true>(left, right); }
 
-    // The states into the core, as the frames so far leave them.
+    // The states into the core, as the frames of the run (after end) leave them.
     void store();
 
-    static constexpr int32_t kShortestLine = 5;
+    // A group reads the next group's tank inputs four to seven places on from its own
+    // start, past the four places it writes.
+    static constexpr int32_t kShortestLine = 8;
 
 private:
-    static constexpr int32_t kReach = 4;
+    // The farthest place from the waiting group's start that a step reads or writes.
+    static constexpr int32_t kReach = 7;
 
     // The four floats that frames 0..3 of a group find at a line's index plus `at`,
     // and the four they leave at the index. Unwrapped, the places lie short of the
@@ -84,7 +86,19 @@ private:
         }
     };
 
-    template <bool Wrapped> void group(__m128& left, __m128& right);
+    // Filters: a new group's inputs through the ramps and the filters, the group then
+    // waiting; Rest: the rest of the waiting group before, its outputs in left and right.
+    template <bool Filters, bool Rest> void go(__m128& left, __m128& right)
+    {
+        if (offset + kReach < room) [[likely]] {
+            run<false, Filters, Rest>(left, right);
+        } else {
+            run<true, Filters, Rest>(left, right);
+            if (Rest)
+                rebase();
+        }
+    }
+    template <bool Wrapped, bool Filters, bool Rest> void run(__m128& left, __m128& right);
     // The predelay's four frames, each at its own length.
     __m128 predelayFour(__m128 x, const int32_t (&lengths)[4]);
     // The filters' coefficients for the cutoffs the ramps have reached.
@@ -113,16 +127,20 @@ private:
     float predelaySamples, inputCutoff, tankCutoff, feedback;
     float predelayStep, inputCutoffStep, tankCutoffStep, feedbackStep;
     float updateCounter, updateInterval;
+    // The waiting group: its filters' outputs (the input's two, the tank's two), its
+    // frames' feedback and predelay lengths.
+    __m128 waitingLeft, waitingRight, waitingFirst, waitingSecond, waitingFeedback;
+    int32_t waitingLengths[4] = {};
     // Lane 3: the cross-feed products of the last frame, the next frame's inputs.
     __m128 intoFirstHalf, intoSecondHalf;
     float diffusion2;
     int32_t predelayIndex, predelayLength;
-    int32_t offset = 0; // frames stepped since the line indices were last advanced
+    int32_t offset = 0; // frames from the last advance of the indices to the waiting group
     int32_t room = 0;   // frames from the last advance until the first index reaches its end
     bool stepped = false;
 };
 
-template <bool Wrapped> void PlateFours::group(__m128& left, __m128& right)
+template <bool Wrapped, bool Filters, bool Rest> void PlateFours::run(__m128& left, __m128& right)
 {
     const Places<Wrapped> at{offset};
     TankAllpass& a0 = core.tankAllpasses[0];
@@ -134,133 +152,174 @@ template <bool Wrapped> void PlateFours::group(__m128& left, __m128& right)
     TankDelay& d2 = core.tankDelays[2];
     TankDelay& d3 = core.tankDelays[3];
 
-    // An input that is not finite or lies beyond the state limit counts as silence.
-    const auto usable = [](__m128 x) {
-        return _mm_and_ps(
-            x, _mm_and_ps(_mm_cmpge_ps(x, all(-dsp::kStateLimit)), _mm_cmple_ps(x, all(dsp::kStateLimit))));
-    };
-
-    // The four filters frame by frame: the input's two on the input, the tank's two on
-    // what the first delay of each half gives.
-    __m128 frame0 = usable(left), frame1 = usable(right);
-    __m128 frame2 = at.load(d0.buffer, d0.index[0], d0.length);
-    __m128 frame3 = at.load(d2.buffer, d2.index[0], d2.length);
-    _MM_TRANSPOSE4_PS(frame0, frame1, frame2, frame3);
-    const __m128 frames[4] = {frame0, frame1, frame2, frame3};
-    __m128 filtered[4];
+    // The new group's ramps and filter inputs: the input's two filters on the input (an
+    // input that is not finite or lies beyond the state limit counts as silence), the
+    // tank's two on what the first delay of each half gives. The waiting group writes
+    // four places before those it reads.
+    __m128 frames[4], coefficients[4], filtered[4];
     float feedbacks[4];
     int32_t lengths[4];
-    for (int j = 0; j < 4; ++j) {
-        predelaySamples += predelayStep;
-        inputCutoff += inputCutoffStep;
-        tankCutoff += tankCutoffStep;
-        feedback += feedbackStep;
-        if (updateCounter >= updateInterval) [[unlikely]] {
-            updateCounter = 0.0f;
-            refresh();
+    __m128 lo, hi, bd;
+    if constexpr (Filters) {
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            predelaySamples += predelayStep;
+            inputCutoff += inputCutoffStep;
+            tankCutoff += tankCutoffStep;
+            feedback += feedbackStep;
+            if (updateCounter >= updateInterval) [[unlikely]] {
+                updateCounter = 0.0f;
+                refresh();
+            }
+            lengths[j] = lineFrames(predelaySamples);
+            updateCounter += 1.0f;
+            feedbacks[j] = feedback;
+            coefficients[j] = coefficient;
         }
-        lengths[j] = lineFrames(predelaySamples);
-        updateCounter += 1.0f;
-        feedbacks[j] = feedback;
-        OversampledSvfLanes::step(frames[j], coefficient, damping, low, high, band);
-        filtered[j] = low;
+        // The states in locals from here on, past the refresh's call: they stay in
+        // registers from one sub-step to the next.
+        lo = low;
+        hi = high;
+        bd = band;
+        const auto usable = [](__m128 x) {
+            return _mm_and_ps(x, _mm_and_ps(_mm_cmpge_ps(x, all(-dsp::kStateLimit)),
+                                            _mm_cmple_ps(x, all(dsp::kStateLimit))));
+        };
+        constexpr int32_t ahead = Rest ? 4 : 0;
+        frames[0] = usable(left);
+        frames[1] = usable(right);
+        frames[2] = at.load(d0.buffer, d0.index[0], d0.length, ahead);
+        frames[3] = at.load(d2.buffer, d2.index[0], d2.length, ahead);
+        _MM_TRANSPOSE4_PS(frames[0], frames[1], frames[2], frames[3]);
     }
-    __m128 l = filtered[0], r = filtered[1], f1 = filtered[2], f2 = filtered[3];
-    _MM_TRANSPOSE4_PS(l, r, f1, f2);
-    const __m128 fb = _mm_setr_ps(feedbacks[0], feedbacks[1], feedbacks[2], feedbacks[3]);
+    const auto filter = [&](int j) {
+        if constexpr (Filters) {
+            OversampledSvfLanes::step(frames[j], coefficients[j], damping, lo, hi, bd);
+            filtered[j] = lo;
+        }
+    };
+
+    filter(0);
+
+    // The tank's reads, every one before the waiting group's writes to its line; the
+    // output taps are those after the step, one place further on.
+    __m128 h1, h2, v0, v1, v2, v3, tankLeft, tankRight, firstProducts, secondProducts;
+    if constexpr (Rest) {
+        h1 = at.load(d1.buffer, d1.index[0], d1.length);
+        h2 = at.load(d3.buffer, d3.index[0], d3.length);
+        v0 = at.load(a0.buffer, a0.index[0], a0.length);
+        v1 = at.load(a1.buffer, a1.index[0], a1.length);
+        v2 = at.load(a2.buffer, a2.index[0], a2.length);
+        v3 = at.load(a3.buffer, a3.index[0], a3.length);
+        const auto tap = [&at](const auto& line, int t) {
+            return at.load(line.buffer, line.index[static_cast<std::size_t>(t)], line.length, 1);
+        };
+        const __m128 k = all(0.6f);
+        tankLeft = add(mul(k, tap(d2, 2)), mul(k, tap(d2, 1)));
+        tankLeft = sub(tankLeft, mul(k, tap(a3, 1)));
+        tankLeft = add(tankLeft, mul(k, tap(d3, 1)));
+        tankLeft = sub(tankLeft, mul(k, tap(d0, 1)));
+        tankLeft = sub(tankLeft, mul(k, tap(a1, 1)));
+        tankLeft = sub(tankLeft, mul(k, tap(d1, 1)));
+        tankRight = add(mul(k, tap(d0, 3)), mul(k, tap(d0, 2)));
+        tankRight = sub(tankRight, mul(k, tap(a1, 2)));
+        tankRight = add(tankRight, mul(k, tap(d1, 2)));
+        tankRight = sub(tankRight, mul(k, tap(d2, 3)));
+        tankRight = sub(tankRight, mul(k, tap(a3, 2)));
+        tankRight = sub(tankRight, mul(k, tap(d3, 2)));
+        // Each half's output of a frame enters the other half in the next.
+        firstProducts = mul(h2, waitingFeedback);
+        secondProducts = mul(waitingFeedback, h1);
+    }
+
+    filter(1);
 
     // Early reflections: the taps are read before the lines step.
-    const auto early = [&at](MultiTapDelay& line, __m128 into, __m128 direct) {
-        const auto tap = [&](int t) {
-            return at.load(line.buffer, line.index[static_cast<std::size_t>(t)], line.length);
+    __m128 earlyLeft, earlyRight;
+    if constexpr (Rest) {
+        const __m128 l = waitingLeft, r = waitingRight;
+        const auto early = [&at](MultiTapDelay& line, __m128 into, __m128 direct) {
+            const auto tap = [&](int t) {
+                return at.load(line.buffer, line.index[static_cast<std::size_t>(t)], line.length);
+            };
+            const __m128 a = at.load(line.buffer, line.index[0], line.length);
+            __m128 s = add(a, mul(all(0.6f), tap(1)));
+            s = add(s, mul(all(0.4f), tap(2)));
+            s = add(s, mul(all(0.3f), tap(3)));
+            s = add(s, mul(all(0.3f), tap(4)));
+            s = add(s, mul(all(0.1f), tap(5)));
+            s = add(s, mul(all(0.1f), tap(6)));
+            at.store(line.buffer, line.index[0], line.length, into);
+            return add(s, mul(direct, all(0.5f)));
         };
-        const __m128 e1 = tap(1), e2 = tap(2), e3 = tap(3), e4 = tap(4), e5 = tap(5), e6 = tap(6);
-        const __m128 a = at.load(line.buffer, line.index[0], line.length);
-        at.store(line.buffer, line.index[0], line.length, into);
-        __m128 s = add(a, mul(all(0.6f), e1));
-        s = add(s, mul(all(0.4f), e2));
-        s = add(s, mul(all(0.3f), e3));
-        s = add(s, mul(all(0.3f), e4));
-        s = add(s, mul(all(0.1f), e5));
-        s = add(s, mul(all(0.1f), e6));
-        return add(s, mul(direct, all(0.5f)));
-    };
-    const __m128 earlyLeft = early(core.earlyLeft, add(mul(all(0.5f), l), mul(all(0.3f), r)),
-                                   add(mul(all(0.4f), l), mul(all(0.2f), r)));
-    const __m128 earlyRight = early(core.earlyRight, add(mul(all(0.5f), r), mul(all(0.3f), l)),
-                                    add(mul(all(0.4f), r), mul(all(0.2f), l)));
-
-    __m128 d = predelayFour(mul(add(l, r), all(0.5f)), lengths);
-    for (DiffuserAllpass& a : core.diffusers) {
-        const __m128 g = all(a.gain);
-        const __m128 y = sub(at.load(a.buffer, a.index, a.length), mul(g, d));
-        at.store(a.buffer, a.index, a.length, add(d, mul(g, y)));
-        d = y;
+        earlyLeft = early(core.earlyLeft, add(mul(all(0.5f), l), mul(all(0.3f), r)),
+                          add(mul(all(0.4f), l), mul(all(0.2f), r)));
+        earlyRight = early(core.earlyRight, add(mul(all(0.5f), r), mul(all(0.3f), l)),
+                           add(mul(all(0.4f), r), mul(all(0.2f), l)));
     }
 
-    // The tank: every read of a line comes before the four frames' writes to it. The
-    // output taps are those after the step, one place further on.
-    const __m128 h1 = at.load(d1.buffer, d1.index[0], d1.length);
-    const __m128 h2 = at.load(d3.buffer, d3.index[0], d3.length);
-    const __m128 v0 = at.load(a0.buffer, a0.index[0], a0.length);
-    const __m128 v1 = at.load(a1.buffer, a1.index[0], a1.length);
-    const __m128 v2 = at.load(a2.buffer, a2.index[0], a2.length);
-    const __m128 v3 = at.load(a3.buffer, a3.index[0], a3.length);
-    const auto tap = [&at](const auto& line, int t) {
-        return at.load(line.buffer, line.index[static_cast<std::size_t>(t)], line.length, 1);
-    };
-    const __m128 d2t2 = tap(d2, 2), d2t1 = tap(d2, 1), a3t1 = tap(a3, 1), d3t1 = tap(d3, 1);
-    const __m128 d0t1 = tap(d0, 1), a1t1 = tap(a1, 1), d1t1 = tap(d1, 1);
-    const __m128 d0t3 = tap(d0, 3), d0t2 = tap(d0, 2), a1t2 = tap(a1, 2), d1t2 = tap(d1, 2);
-    const __m128 d2t3 = tap(d2, 3), a3t2 = tap(a3, 2), d3t2 = tap(d3, 2);
+    filter(2);
 
-    // Each half's output of a frame enters the other half in the next.
-    const __m128 firstProducts = mul(h2, fb), secondProducts = mul(fb, h1);
-    const __m128 x1 = add(d, shiftIn(intoFirstHalf, firstProducts));
-    const __m128 x2 = add(d, shiftIn(intoSecondHalf, secondProducts));
-    intoFirstHalf = firstProducts;
-    intoSecondHalf = secondProducts;
-    const __m128 g1 = all(core.diffusion1);
-    const __m128 y0 = sub(v0, mul(g1, x1));
-    at.store(a0.buffer, a0.index[0], a0.length, add(x1, mul(g1, y0)));
-    at.store(d0.buffer, d0.index[0], d0.length, y0);
-    const __m128 y2 = sub(v2, mul(g1, x2));
-    at.store(a2.buffer, a2.index[0], a2.length, add(x2, mul(g1, y2)));
-    at.store(d2.buffer, d2.index[0], d2.length, y2);
-    // As std::max(std::min(feedback + 0.15f, 0.5f), 0.25f) takes them.
-    const __m128 g2 = _mm_max_ps(all(0.25f), _mm_min_ps(all(0.5f), add(fb, all(0.15f))));
-    const __m128 y1 = sub(v1, mul(g2, f1));
-    at.store(a1.buffer, a1.index[0], a1.length, add(f1, mul(g2, y1)));
-    at.store(d1.buffer, d1.index[0], d1.length, y1);
-    const __m128 y3 = sub(v3, mul(g2, f2));
-    at.store(a3.buffer, a3.index[0], a3.length, add(f2, mul(g2, y3)));
-    at.store(d3.buffer, d3.index[0], d3.length, y3);
-    diffusion2 = _mm_cvtss_f32(_mm_shuffle_ps(g2, g2, _MM_SHUFFLE(3, 3, 3, 3)));
+    __m128 d;
+    if constexpr (Rest) {
+        d = predelayFour(mul(add(waitingLeft, waitingRight), all(0.5f)), waitingLengths);
+        for (DiffuserAllpass& a : core.diffusers) {
+            const __m128 g = all(a.gain);
+            const __m128 y = sub(at.load(a.buffer, a.index, a.length), mul(g, d));
+            at.store(a.buffer, a.index, a.length, add(d, mul(g, y)));
+            d = y;
+        }
+    }
 
-    const __m128 k = all(0.6f);
-    __m128 tankLeft = add(mul(k, d2t2), mul(k, d2t1));
-    tankLeft = sub(tankLeft, mul(k, a3t1));
-    tankLeft = add(tankLeft, mul(k, d3t1));
-    tankLeft = sub(tankLeft, mul(k, d0t1));
-    tankLeft = sub(tankLeft, mul(k, a1t1));
-    tankLeft = sub(tankLeft, mul(k, d1t1));
-    __m128 tankRight = add(mul(k, d0t3), mul(k, d0t2));
-    tankRight = sub(tankRight, mul(k, a1t2));
-    tankRight = add(tankRight, mul(k, d1t2));
-    tankRight = sub(tankRight, mul(k, d2t3));
-    tankRight = sub(tankRight, mul(k, a3t2));
-    tankRight = sub(tankRight, mul(k, d3t2));
+    filter(3);
 
-    const __m128 density = all(core.density), rest = all(1.0f - core.density);
-    const __m128 sL = add(mul(density, tankLeft), mul(rest, earlyLeft));
-    const __m128 sR = add(mul(density, tankRight), mul(rest, earlyRight));
-    const __m128 wide = all(0.5f + core.width), narrow = all(0.5f - core.width);
-    left = add(mul(wide, sL), mul(narrow, sR));
-    right = add(mul(wide, sR), mul(narrow, sL));
+    if constexpr (Rest) {
+        const __m128 x1 = add(d, shiftIn(intoFirstHalf, firstProducts));
+        const __m128 x2 = add(d, shiftIn(intoSecondHalf, secondProducts));
+        intoFirstHalf = firstProducts;
+        intoSecondHalf = secondProducts;
+        const __m128 g1 = all(core.diffusion1);
+        const __m128 y0 = sub(v0, mul(g1, x1));
+        at.store(a0.buffer, a0.index[0], a0.length, add(x1, mul(g1, y0)));
+        at.store(d0.buffer, d0.index[0], d0.length, y0);
+        const __m128 y2 = sub(v2, mul(g1, x2));
+        at.store(a2.buffer, a2.index[0], a2.length, add(x2, mul(g1, y2)));
+        at.store(d2.buffer, d2.index[0], d2.length, y2);
+        // As std::max(std::min(feedback + 0.15f, 0.5f), 0.25f) takes them.
+        const __m128 g2 = _mm_max_ps(all(0.25f), _mm_min_ps(all(0.5f), add(waitingFeedback, all(0.15f))));
+        const __m128 y1 = sub(v1, mul(g2, waitingFirst));
+        at.store(a1.buffer, a1.index[0], a1.length, add(waitingFirst, mul(g2, y1)));
+        at.store(d1.buffer, d1.index[0], d1.length, y1);
+        const __m128 y3 = sub(v3, mul(g2, waitingSecond));
+        at.store(a3.buffer, a3.index[0], a3.length, add(waitingSecond, mul(g2, y3)));
+        at.store(d3.buffer, d3.index[0], d3.length, y3);
+        diffusion2 = _mm_cvtss_f32(_mm_shuffle_ps(g2, g2, _MM_SHUFFLE(3, 3, 3, 3)));
 
-    predelayLength = lengths[3];
-    offset += 4;
-    stepped = true;
+        const __m128 density = all(core.density), rest = all(1.0f - core.density);
+        const __m128 sL = add(mul(density, tankLeft), mul(rest, earlyLeft));
+        const __m128 sR = add(mul(density, tankRight), mul(rest, earlyRight));
+        const __m128 wide = all(0.5f + core.width), narrow = all(0.5f - core.width);
+        left = add(mul(wide, sL), mul(narrow, sR));
+        right = add(mul(wide, sR), mul(narrow, sL));
+        predelayLength = waitingLengths[3];
+        offset += 4;
+    }
+
+    if constexpr (Filters) {
+        low = lo;
+        high = hi;
+        band = bd;
+        __m128 l = filtered[0], r = filtered[1], f1 = filtered[2], f2 = filtered[3];
+        _MM_TRANSPOSE4_PS(l, r, f1, f2);
+        waitingLeft = l;
+        waitingRight = r;
+        waitingFirst = f1;
+        waitingSecond = f2;
+        waitingFeedback = _mm_setr_ps(feedbacks[0], feedbacks[1], feedbacks[2], feedbacks[3]);
+        for (int j = 0; j < 4; ++j)
+            waitingLengths[j] = lengths[j];
+        stepped = true;
+    }
 }
 
 inline __m128 PlateFours::predelayFour(__m128 x, const int32_t (&lengths)[4])

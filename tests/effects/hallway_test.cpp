@@ -293,20 +293,37 @@ TEST(HallwayCore, FourFramesAtATimeGiveWhatTheFramesGive)
         }
         ASSERT_TRUE(PlateFours::fits(*fours)) << "block at " << at;
         PlateFours lanes(*fours);
+        // Each group's outputs come with the next group's step (the last with end).
         int i = 0;
-        for (; i + 4 <= b.frames; i += 4) {
-            const auto f = static_cast<std::size_t>(at + i);
-            __m128 l = _mm_loadu_ps(in.left.data() + f), r = _mm_loadu_ps(in.right.data() + f);
-            lanes.process(l, r);
+        // Where a group's outputs differ from the frames' ("" where nowhere).
+        const auto check = [&](int first, __m128 l, __m128 r) -> std::string {
             alignas(16) float outL[4], outR[4];
             _mm_store_ps(outL, l);
             _mm_store_ps(outR, r);
             for (std::size_t j = 0; j < 4; ++j) {
-                float x = in.left[f + j], y = in.right[f + j];
+                const auto f = static_cast<std::size_t>(at + first) + j;
+                float x = in.left[f], y = in.right[f];
                 frames->process(x, y);
-                ASSERT_EQ(std::bit_cast<uint32_t>(outL[j]), std::bit_cast<uint32_t>(x)) << "frame " << f + j;
-                ASSERT_EQ(std::bit_cast<uint32_t>(outR[j]), std::bit_cast<uint32_t>(y)) << "frame " << f + j;
+                if (std::bit_cast<uint32_t>(outL[j]) != std::bit_cast<uint32_t>(x) ||
+                    std::bit_cast<uint32_t>(outR[j]) != std::bit_cast<uint32_t>(y))
+                    return "frame " + std::to_string(f);
             }
+            return "";
+        };
+        for (; i + 4 <= b.frames; i += 4) {
+            const auto f = static_cast<std::size_t>(at + i);
+            __m128 l = _mm_loadu_ps(in.left.data() + f), r = _mm_loadu_ps(in.right.data() + f);
+            if (i == 0) {
+                lanes.begin(l, r);
+                continue;
+            }
+            lanes.step(l, r);
+            ASSERT_EQ(check(i - 4, l, r), "");
+        }
+        if (i > 0) {
+            __m128 l, r;
+            lanes.end(l, r);
+            ASSERT_EQ(check(i - 4, l, r), "");
         }
         lanes.store();
         for (; i < b.frames; ++i) {

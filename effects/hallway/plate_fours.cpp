@@ -3,6 +3,7 @@
 #include "plate_fours.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hallway {
 
@@ -28,6 +29,13 @@ bool fitsLine(const std::array<int32_t, N>& index, int32_t length, int32_t short
         if (distance(index[t], index[0], length) > farthest)
             return false;
     return true;
+}
+
+// The smaller of each pair of lanes.
+__m128i smaller(__m128i a, __m128i b)
+{
+    const __m128i bSmaller = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(bSmaller, b), _mm_andnot_si128(bSmaller, a));
 }
 
 __m128 lane3(__m128 v)
@@ -96,29 +104,39 @@ void PlateFours::store()
 
 void PlateFours::rebase()
 {
-    int32_t nearest = kLineSize;
     // Within a run an index stays short of its line's end, or (after a wrapped group)
-    // passes it by less than a length.
-    const auto move = [this, &nearest](int32_t& index, int32_t length) {
-        int32_t i = index + offset;
-        if (i >= length)
-            i -= length;
-        index = i;
-        nearest = std::min(nearest, length - i);
+    // passes it by less than a length. Four indices of a line at a time.
+    const __m128i by = _mm_set1_epi32(offset);
+    __m128i nearest = _mm_set1_epi32(kLineSize);
+    const auto move = [&](int32_t* index, int32_t length) {
+        const __m128i n = _mm_set1_epi32(length);
+        __m128i i;
+        std::memcpy(&i, index, sizeof i);
+        i = _mm_add_epi32(i, by);
+        i = _mm_sub_epi32(i, _mm_andnot_si128(_mm_cmpgt_epi32(n, i), n));
+        std::memcpy(index, &i, sizeof i);
+        nearest = smaller(nearest, _mm_sub_epi32(n, i));
     };
-    for (DiffuserAllpass& d : core.diffusers)
-        move(d.index, d.length);
     for (TankAllpass& a : core.tankAllpasses)
-        for (int32_t& i : a.index)
-            move(i, a.length);
+        move(a.index.data(), a.length);
     for (TankDelay& d : core.tankDelays)
-        for (int32_t& i : d.index)
-            move(i, d.length);
-    for (MultiTapDelay* e : {&core.earlyLeft, &core.earlyRight})
-        for (int32_t& i : e->index)
-            move(i, e->length);
+        move(d.index.data(), d.length);
+    for (MultiTapDelay* e : {&core.earlyLeft, &core.earlyRight}) {
+        move(e->index.data(), e->length);
+        move(e->index.data() + 4, e->length);
+    }
+    nearest = smaller(nearest, _mm_shuffle_epi32(nearest, _MM_SHUFFLE(1, 0, 3, 2)));
+    nearest = smaller(nearest, _mm_shuffle_epi32(nearest, _MM_SHUFFLE(2, 3, 0, 1)));
+    int32_t closest = _mm_cvtsi128_si32(nearest);
+    for (DiffuserAllpass& d : core.diffusers) {
+        int32_t i = d.index + offset;
+        if (i >= d.length)
+            i -= d.length;
+        d.index = i;
+        closest = std::min(closest, d.length - i);
+    }
     offset = 0;
-    room = nearest;
+    room = closest;
 }
 
 } // namespace hallway

@@ -104,6 +104,9 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
 template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
 {
+    // A call of fewer frames than a group is the frame loop's.
+    if (sampleFrames < 4)
+        return false;
     const bool resting = smoothers.restsAt(kSmoothBypass, *this, kBypass) &&
                          smoothers.restsAt(kSmoothDensity, *this, kDensity) &&
                          smoothers.restsAt(kSmoothWidth, *this, kWidth) &&
@@ -135,49 +138,47 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     // section to its wide form. The reverberator gives a group's outputs with the next
     // group's step, so the group's dry frames wait for them; every group's inputs are
     // read before its outputs are written.
+    const T* inLeft = inputs[0];
+    const T* inRight = inputs[1];
+    T* outLeft = outputs[0];
+    T* outRight = outputs[1];
+    const auto write = [&](VstInt32 at, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
+        const __m128 left = _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL));
+        const __m128 right = _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR));
+        fx::frames4::store(outLeft + at, end(left, dryL));
+        fx::frames4::store(outRight + at, end(right, dryR));
+    };
+    InputLanes filters(highPassL, highPassR, lowPassL, lowPassR);
+    PlateFours reverb(core);
+    __m128 waitingL = _mm_setzero_ps(), waitingR = _mm_setzero_ps();
+    bool wide = false;
     VstInt32 i = 0;
-    if (sampleFrames >= 4) {
-        const T* inLeft = inputs[0];
-        const T* inRight = inputs[1];
-        T* outLeft = outputs[0];
-        T* outRight = outputs[1];
-        const auto write = [&](VstInt32 at, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
-            const __m128 left = _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL));
-            const __m128 right = _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR));
-            fx::frames4::store(outLeft + at, end(left, dryL));
-            fx::frames4::store(outRight + at, end(right, dryR));
-        };
-        InputLanes filters(highPassL, highPassR, lowPassL, lowPassR);
-        PlateFours reverb(core);
-        __m128 waitingL = _mm_setzero_ps(), waitingR = _mm_setzero_ps();
-        bool wide = false;
-        for (; i + 4 <= sampleFrames && !wide; i += 4) {
-            const __m128 dryL = fx::frames4::load(inLeft + i), dryR = fx::frames4::load(inRight + i);
-            __m128 left = dryL, right = dryR;
-            if (!filters.process(left, right)) {
-                // A refresh among these frames: the sections step them one by one.
-                filters.store();
-                oneByOne(left, right, 4, [this, lc, hc](float& l, float& r) { filterInput(lc, hc, l, r); });
-                wide = !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR);
-                if (!wide)
-                    filters = InputLanes(highPassL, highPassR, lowPassL, lowPassR);
-            }
-            if (i == 0) {
-                reverb.begin(left, right);
-            } else {
-                reverb.step(left, right);
-                write(i - 4, left, right, waitingL, waitingR);
-            }
-            waitingL = dryL;
-            waitingR = dryR;
-        }
-        __m128 left, right;
-        reverb.end(left, right);
-        write(i - 4, left, right, waitingL, waitingR);
-        if (!wide)
+    for (; i + 4 <= sampleFrames && !wide; i += 4) {
+        const __m128 dryL = fx::frames4::load(inLeft + i), dryR = fx::frames4::load(inRight + i);
+        __m128 left = dryL, right = dryR;
+        if (!filters.process(left, right)) {
+            // A refresh among these frames: the sections step them one by one.
             filters.store();
-        reverb.store();
+            oneByOne(left, right, 4, [this, lc, hc](float& l, float& r) { filterInput(lc, hc, l, r); });
+            wide = !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR);
+            if (!wide)
+                filters = InputLanes(highPassL, highPassR, lowPassL, lowPassR);
+        }
+        if (i == 0) {
+            reverb.begin(left, right);
+        } else {
+            reverb.step(left, right);
+            write(i - 4, left, right, waitingL, waitingR);
+        }
+        waitingL = dryL;
+        waitingR = dryR;
     }
+    __m128 left, right;
+    reverb.end(left, right);
+    write(i - 4, left, right, waitingL, waitingR);
+    if (!wide)
+        filters.store();
+    reverb.store();
 
     // The frames left over, and every frame after a section went wide: processSample's
     // steps, frame by frame.

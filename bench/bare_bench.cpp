@@ -23,6 +23,8 @@
 #include "effects/ensemble/plugin.h"
 #include "effects/floorlift/plugin.h"
 #include "effects/grinder/plugin.h"
+#include "effects/hallway/input_lanes.h"
+#include "effects/hallway/plate_fours.h"
 #include "effects/hallway/plate_reverb.h"
 #include "effects/hallway/plugin.h"
 #include "effects/jetstream/plugin.h"
@@ -589,7 +591,10 @@ void BM_SlapbackBare(benchmark::State& state)
     });
 }
 
-// The input filters, the reverberator with its per-block ramps, and the linear mix.
+// The input's sections in pairs of lanes and the reverberator four frames at a time, as
+// the effect's whole calls run them. The reverberator gives a group's outputs with the
+// next group's step, so a block is worked out at its start, from the bench's input at
+// the block's place, and its frames hand out the outputs.
 void BM_HallwayBare(benchmark::State& state)
 {
     using namespace hallway;
@@ -604,15 +609,60 @@ void BM_HallwayBare(benchmark::State& state)
     core->density = byDefault(kParams, kDensity);
     core->width = byDefault(kParams, kWidth) * 0.5f;
     const float m = byDefault(kParams, kMix);
-    runBare<Plugin>(
-        state, false, [&] { core->beginBlock(fxbench::kBlockSize); },
-        [&](float& L, float& R) {
-            float revL = filters.process(0, L);
-            float revR = filters.process(1, R);
-            core->process(revL, revR);
-            L = (1.0f - m) * L + m * revL;
-            R = (1.0f - m) * R + m * revR;
-        });
+    const __m128 dryShare = _mm_set1_ps(1.0f - m), wetShare = _mm_set1_ps(m);
+
+    const fxbench::Input& input = fxbench::Input::get(false);
+    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
+    std::size_t at = 0, n = 0;
+    const auto block = [&] {
+        core->beginBlock(fxbench::kBlockSize);
+        const float* inL = input.left.data() + at;
+        const float* inR = input.right.data() + at;
+        const auto out = [&](int i, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
+            const auto f = static_cast<std::size_t>(i);
+            _mm_store_ps(outL.data() + f, _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL)));
+            _mm_store_ps(outR.data() + f, _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR)));
+        };
+        InputLanes lanes(filters.high[0], filters.high[1], filters.low[0], filters.low[1]);
+        PlateFours reverb(*core);
+        __m128 waitingL = _mm_setzero_ps(), waitingR = _mm_setzero_ps();
+        for (int i = 0; i < fxbench::kBlockSize; i += 4) {
+            const __m128 dryL = _mm_loadu_ps(inL + i), dryR = _mm_loadu_ps(inR + i);
+            __m128 left = dryL, right = dryR;
+            if (!lanes.process(left, right)) {
+                lanes.store();
+                alignas(16) float l[4], r[4];
+                for (int k = 0; k < 4; ++k) {
+                    l[k] = filters.process(0, inL[i + k]);
+                    r[k] = filters.process(1, inR[i + k]);
+                }
+                left = _mm_load_ps(l);
+                right = _mm_load_ps(r);
+                lanes = InputLanes(filters.high[0], filters.high[1], filters.low[0], filters.low[1]);
+            }
+            if (i == 0) {
+                reverb.begin(left, right);
+            } else {
+                reverb.step(left, right);
+                out(i - 4, left, right, waitingL, waitingR);
+            }
+            waitingL = dryL;
+            waitingR = dryR;
+        }
+        __m128 left, right;
+        reverb.end(left, right);
+        out(fxbench::kBlockSize - 4, left, right, waitingL, waitingR);
+        lanes.store();
+        reverb.store();
+        at = (at + fxbench::kBlockSize) % input.left.size();
+        n = 0;
+    };
+    // The frames are the bench's input at the block's place, worked out already.
+    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
+        L = outL[n];
+        R = outR[n];
+        ++n;
+    });
 }
 
 // ---- the rest ----

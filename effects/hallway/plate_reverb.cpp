@@ -12,16 +12,10 @@ namespace hallway {
 
 namespace {
 
-// A length in frames, truncated toward zero and held within 0..kLineSize (a NaN gives 0).
-int32_t frames(float x)
-{
-    return x > 0.0f ? (x < static_cast<float>(kLineSize) ? static_cast<int32_t>(x) : kLineSize) : 0;
-}
-
 // A tap offset stays below its line's length, whatever the room.
 int32_t tapOffset(float x, int32_t length)
 {
-    return std::min(frames(x), std::max(length - 1, int32_t{0}));
+    return std::min(lineFrames(x), std::max(length - 1, int32_t{0}));
 }
 
 // One line of the tank: its length and tap offsets in seconds at roomScale 1 (0 for a
@@ -55,7 +49,7 @@ constexpr float kEarlyRightTaps[5] = {0.011f, 0.0182f, 0.0189f, 0.0213f, 0.0431f
 // Length and taps for the room: trunc((S*c)*R).
 template <class Line> void setRoomLine(Line& line, const TankLine& times, float rate, float room)
 {
-    line.length = frames(rate * times.length * room);
+    line.length = lineFrames(rate * times.length * room);
     line.index[0] = 0;
     for (int t = 0; t < 3; ++t)
         line.index[static_cast<std::size_t>(t) + 1] = tapOffset(rate * times.taps[t] * room, line.length);
@@ -63,7 +57,7 @@ template <class Line> void setRoomLine(Line& line, const TankLine& times, float 
 
 void setEarlyLine(MultiTapDelay& line, float time, const float (&taps)[5], float rate)
 {
-    line.length = frames(rate * time);
+    line.length = lineFrames(rate * time);
     line.index.fill(0);
     for (int t = 0; t < 5; ++t)
         line.index[static_cast<std::size_t>(t) + 1] = tapOffset(rate * taps[t], line.length);
@@ -77,15 +71,22 @@ template <class Line> void clearUsed(Line& line)
 
 } // namespace
 
-void OversampledSvfPair::refresh()
+void OversampledSvfLanes::refresh()
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kLanes; ++i)
         coefficient[i] = 2.0f * fpm::sin(3.1415927f * cutoff[i] / rate[i]);
 }
 
-void OversampledSvfPair::clearState()
+void OversampledSvfLanes::retune(float inputHz, float tankHz)
 {
-    for (int i = 0; i < 2; ++i)
+    cutoff[kInputLeft] = cutoff[kInputRight] = inputHz;
+    cutoff[kTankFirst] = cutoff[kTankSecond] = tankHz;
+    refresh();
+}
+
+void OversampledSvfLanes::clearState()
+{
+    for (int i = 0; i < kLanes; ++i)
         low[i] = high[i] = band[i] = notch[i] = 0.0f;
 }
 
@@ -109,8 +110,7 @@ void PlateReverb::init()
         e->buffer.fill(0.0f);
         e->index.fill(0);
     }
-    inputFilters = OversampledSvfPair{};
-    tankFilters = OversampledSvfPair{};
+    filters = OversampledSvfLanes{};
 
     sampleRate = 44100.0f;
     tankCutoffControl = 1.0f;
@@ -133,14 +133,12 @@ void PlateReverb::init()
 void PlateReverb::reset()
 {
     updateCounter = 0.0f;
-    for (OversampledSvfPair* f : {&inputFilters, &tankFilters}) {
-        for (int i = 0; i < 2; ++i) {
-            f->rate[i] = 4.0f * std::max(sampleRate, 44100.0f);
-            f->damping[i] = 2.0f;
-        }
-        f->refresh();
-        f->clearState();
+    for (int i = 0; i < OversampledSvfLanes::kLanes; ++i) {
+        filters.rate[i] = 4.0f * std::max(sampleRate, 44100.0f);
+        filters.damping[i] = 2.0f;
     }
+    filters.refresh();
+    filters.clearState();
     predelay.buffer.fill(0.0f);
     predelay.index = 0;
     predelay.length = 0;
@@ -148,7 +146,7 @@ void PlateReverb::reset()
         DiffuserAllpass& d = diffusers[i];
         d.buffer.fill(0.0f);
         d.index = 0;
-        d.length = frames(sampleRate * kDiffuserTimes[i]);
+        d.length = lineFrames(sampleRate * kDiffuserTimes[i]);
         d.gain = kDiffuserGains[i];
     }
     for (TankAllpass& a : tankAllpasses)
@@ -220,21 +218,24 @@ void PlateReverb::process(float& left, float& right)
 
     if (updateCounter >= static_cast<float>(updateInterval)) {
         updateCounter = 0.0f;
-        inputFilters.cutoff[0] = inputFilters.cutoff[1] = inputCutoff;
-        tankFilters.cutoff[0] = tankFilters.cutoff[1] = tankCutoff;
-        inputFilters.refresh();
-        tankFilters.refresh();
+        filters.retune(inputCutoff, tankCutoff);
     }
-    predelay.length = frames(predelaySamples);
+    predelay.length = lineFrames(predelaySamples);
     updateCounter += 1.0f;
 
     diffusion2 = std::max(std::min(feedback + 0.15f, 0.5f), 0.25f);
     tankAllpasses[0].gain = tankAllpasses[2].gain = diffusion1;
     tankAllpasses[1].gain = tankAllpasses[3].gain = diffusion2;
 
-    const __m128 input = inputFilters.process(dsp::lanes::pair(inL, inR));
-    const float l = dsp::lanes::first(input);
-    const float r = dsp::lanes::second(input);
+    // The tank filters take what the first delay of each half gives in this frame, the
+    // value it holds at its write index; so all four filters run at once, before the
+    // tank's first all-passes are stepped (they write other lines).
+    TankDelay& first = tankDelays[0];
+    TankDelay& second = tankDelays[2];
+    const __m128 filtered =
+        filters.process(_mm_setr_ps(inL, inR, first.buffer[first.index[0]], second.buffer[second.index[0]]));
+    const float l = dsp::lanes::first(filtered);
+    const float r = dsp::lanes::second(filtered);
 
     // Early reflections: the taps are read before the lines step.
     const float eL1 = earlyLeft.tap(1), eL2 = earlyLeft.tap(2), eL3 = earlyLeft.tap(3);
@@ -253,11 +254,12 @@ void PlateReverb::process(float& left, float& right)
 
     // The figure of eight: each half's output enters the other half in the next frame, so
     // within a frame the halves are independent and their filters run side by side.
-    const float y1 = tankDelays[0].process(tankAllpasses[0].process(d + feedbackIntoFirstHalf));
-    const float y2 = tankDelays[2].process(tankAllpasses[2].process(d + feedbackIntoSecondHalf));
-    const __m128 filtered = tankFilters.process(dsp::lanes::pair(y1, y2));
-    const float h1 = tankDelays[1].process(tankAllpasses[1].process(dsp::lanes::first(filtered)));
-    const float h2 = tankDelays[3].process(tankAllpasses[3].process(dsp::lanes::second(filtered)));
+    first.process(tankAllpasses[0].process(d + feedbackIntoFirstHalf));
+    second.process(tankAllpasses[2].process(d + feedbackIntoSecondHalf));
+    const float f1 = _mm_cvtss_f32(_mm_shuffle_ps(filtered, filtered, _MM_SHUFFLE(2, 2, 2, 2)));
+    const float f2 = _mm_cvtss_f32(_mm_shuffle_ps(filtered, filtered, _MM_SHUFFLE(3, 3, 3, 3)));
+    const float h1 = tankDelays[1].process(tankAllpasses[1].process(f1));
+    const float h2 = tankDelays[3].process(tankAllpasses[3].process(f2));
     feedbackIntoFirstHalf = h2 * feedback;
     feedbackIntoSecondHalf = feedback * h1;
 

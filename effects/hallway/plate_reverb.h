@@ -15,6 +15,12 @@ namespace hallway {
 inline constexpr int32_t kLineSize = 96000;
 using LineBuffer = std::array<float, kLineSize>;
 
+// A length in frames, truncated toward zero and held within 0..kLineSize (a NaN gives 0).
+inline int32_t lineFrames(float x)
+{
+    return x > 0.0f ? (x < static_cast<float>(kLineSize) ? static_cast<int32_t>(x) : kLineSize) : 0;
+}
+
 // Indices advance together and wrap to 0 at the line's length, so a shortened line
 // wraps at once; every index stays below kLineSize.
 inline void advance(int32_t& index, int32_t length)
@@ -107,47 +113,57 @@ struct MultiTapDelay {
     float tap(int t) const { return buffer[index[t]]; }
 };
 
-// Two Chamberlin state-variable filters run four times per sample, side by side (lane 0
-// and lane 1 of each field); the low-pass outputs. The two lanes never mix.
-struct OversampledSvfPair {
-    float rate[2] = {176400.0f, 176400.0f};
-    float cutoff[2] = {1000.0f, 1000.0f};
-    float damping[2] = {2.0f, 2.0f};
-    float coefficient[2] = {0.0f, 0.0f};
-    float low[2] = {0.0f, 0.0f};
-    float high[2] = {0.0f, 0.0f};
-    float band[2] = {0.0f, 0.0f};
-    float notch[2] = {0.0f, 0.0f};
+// The four Chamberlin state-variable filters of the reverberator, run four times per
+// sample side by side in the lanes of one register: lane 0 the left input, 1 the right
+// input, 2 the tank's first half, 3 its second half. The low-pass outputs. The lanes
+// never mix; each runs the single filter's operations in its order.
+struct OversampledSvfLanes {
+    static constexpr int kLanes = 4;
+    static constexpr int kInputLeft = 0, kInputRight = 1, kTankFirst = 2, kTankSecond = 3;
 
-    // Lanes 0 and 1 of x in, the two filters' outputs out.
+    alignas(16) float rate[kLanes] = {176400.0f, 176400.0f, 176400.0f, 176400.0f};
+    alignas(16) float cutoff[kLanes] = {1000.0f, 1000.0f, 1000.0f, 1000.0f};
+    alignas(16) float damping[kLanes] = {2.0f, 2.0f, 2.0f, 2.0f};
+    alignas(16) float coefficient[kLanes] = {};
+    alignas(16) float low[kLanes] = {};
+    alignas(16) float high[kLanes] = {};
+    alignas(16) float band[kLanes] = {};
+    alignas(16) float notch[kLanes] = {};
+
+    // x's four lanes in, the four filters' outputs out.
     __m128 process(__m128 x)
     {
-        using namespace dsp::lanes;
-        const __m128 c = load(coefficient), d = load(damping);
+        __m128 lo = _mm_load_ps(low), hi = _mm_load_ps(high), bd = _mm_load_ps(band);
+        step(x, _mm_load_ps(coefficient), _mm_load_ps(damping), lo, hi, bd);
+        _mm_store_ps(low, lo);
+        _mm_store_ps(high, hi);
+        _mm_store_ps(band, bd);
+        _mm_store_ps(notch, _mm_add_ps(hi, lo));
+        return lo;
+    }
+    // The four sub-steps of one sample on the states lo, hi and bd, with the coefficients
+    // c and the dampings d; lo is the output.
+    static void step(__m128 x, __m128 c, __m128 d, __m128& lo, __m128& hi, __m128& bd)
+    {
         // The offset keeps the state, and every line it feeds, clear of denormals.
         const __m128 tiny = _mm_set1_ps(1e-25f);
-        __m128 lo = load(low), hi = load(high), bd = load(band);
         for (int i = 0; i < 4; ++i) {
             lo = _mm_add_ps(_mm_add_ps(lo, _mm_mul_ps(c, bd)), tiny);
             hi = _mm_sub_ps(_mm_sub_ps(x, lo), _mm_mul_ps(d, bd));
             bd = _mm_add_ps(bd, _mm_mul_ps(c, hi));
         }
-        store(low, lo);
-        store(high, hi);
-        store(band, bd);
-        store(notch, _mm_add_ps(hi, lo));
-        return lo;
     }
     // The coefficients for the current cutoffs.
     void refresh();
+    // The input's two filters to one cutoff, the tank's two to another, and refresh.
+    void retune(float inputHz, float tankHz);
     void clearState();
 };
 
 struct PlateReverb {
     std::array<DiffuserAllpass, 4> diffusers;
     std::array<TankAllpass, 4> tankAllpasses; // 0, 1: first half of the tank; 2, 3: second
-    OversampledSvfPair inputFilters;          // lane 0 left, lane 1 right
-    OversampledSvfPair tankFilters;           // lane 0 first half of the tank, lane 1 second half
+    OversampledSvfLanes filters;              // the input's two, then the tank's two
     PredelayLine predelay;
     std::array<TankDelay, 4> tankDelays; // 0, 1: first half; 2, 3: second
     MultiTapDelay earlyLeft, earlyRight;

@@ -84,6 +84,9 @@ public:
     // per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // While every smoother rests and the input filters keep their float form, a whole
+    // call four frames at a time (PlateFours), the filters of both channels side by side.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
     // Puts back any filter or smoother state a non-finite input made non-finite (the
     // reverberator lets none in).
     void endBlock() override;
@@ -101,6 +104,13 @@ public:
     const PlateReverb& reverb() const { return core; }
 
 private:
+    // processSample up to the bypass crossfade: the input filters, the reverberator and
+    // the mix, on the frame in place.
+    void wetFrame(float& left, float& right);
+    // Both channels through their high-pass and low-pass in place, at the smoothed
+    // corners lc and hc (normalised), which the sections read when they refresh.
+    void filterInput(float lc, float hc, float& left, float& right);
+
     float rate = 44100.0f;
     PlateReverb core; // about 5.8 MB of lines, inside the plug-in object
     dsp::BiquadHighPass highPassL, highPassR;

@@ -5,14 +5,18 @@
 // closed forms, the exact dry path and blocks of no frames.
 #include "effect_checks.h"
 #include "effect_conformance.h"
+#include "effects/hallway/plate_fours.h"
 #include "effects/hallway/plugin.h"
 #include "rate_sweep.h"
 
 #include "signals.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <numbers>
+#include <string>
 
 namespace fxrig {
 namespace {
@@ -201,6 +205,140 @@ TEST(HallwayCore, DampingSetsTheTankFeedbackAndSecondDiffusion)
     }
 }
 
+// ---- four frames at a time ----
+
+// Where two cores differ in anything a frame reads or leaves ("" where nowhere), bit for
+// bit.
+std::string firstStateDifference(const PlateReverb& a, const PlateReverb& b)
+{
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const DiffuserAllpass &x = a.diffusers[i], &y = b.diffusers[i];
+        if (!same(x.buffer, y.buffer) || x.index != y.index || x.length != y.length || !same(x.gain, y.gain))
+            return "diffuser " + std::to_string(i);
+        const TankAllpass &p = a.tankAllpasses[i], &q = b.tankAllpasses[i];
+        if (!same(p.buffer, q.buffer) || p.index != q.index || p.length != q.length || !same(p.gain, q.gain))
+            return "tank all-pass " + std::to_string(i);
+        const TankDelay &u = a.tankDelays[i], &v = b.tankDelays[i];
+        if (!same(u.buffer, v.buffer) || u.index != v.index || u.length != v.length)
+            return "tank delay " + std::to_string(i);
+    }
+    for (const auto& [x, y] : {std::pair{&a.earlyLeft, &b.earlyLeft}, {&a.earlyRight, &b.earlyRight}})
+        if (!same(x->buffer, y->buffer) || x->index != y->index || x->length != y->length)
+            return "early line";
+    if (!same(a.predelay.buffer, b.predelay.buffer) || a.predelay.index != b.predelay.index ||
+        a.predelay.length != b.predelay.length)
+        return "predelay";
+    if (!same(a.filters, b.filters))
+        return "filters";
+    const float PlateReverb::*fields[] = {&PlateReverb::width,
+                                          &PlateReverb::density,
+                                          &PlateReverb::diffusion1,
+                                          &PlateReverb::diffusion2,
+                                          &PlateReverb::inputCutoff,
+                                          &PlateReverb::tankCutoff,
+                                          &PlateReverb::predelaySamples,
+                                          &PlateReverb::feedback,
+                                          &PlateReverb::feedbackIntoSecondHalf,
+                                          &PlateReverb::feedbackIntoFirstHalf,
+                                          &PlateReverb::updateCounter};
+    for (std::size_t k = 0; k < std::size(fields); ++k)
+        if (!same(a.*fields[k], b.*fields[k]))
+            return "control field " + std::to_string(k);
+    return "";
+}
+
+// PlateFours against PlateReverb::process, block by block: its samples and every state
+// it leaves, bit for bit. The blocks move the room (down to the shortest lines), the
+// predelay (at 0, through the lengths of a few frames, ramping, long) and the damping,
+// and come in sizes with and without frames left over after the groups of four; the
+// input has the samples the core counts as silence.
+TEST(HallwayCore, FourFramesAtATimeGiveWhatTheFramesGive)
+{
+    struct Block {
+        int frames;
+        float roomsize, predelayMs, decay, density, width;
+    };
+    const Block blocks[] = {
+        {512, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f},    {512, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f},
+        {1000, 0.0f, 0.0f, 0.9f, 0.8f, 0.2f},   {37, 0.0f, 0.05f, 0.9f, 0.8f, 0.2f},
+        {64, 0.0f, 0.05f, 0.9f, 0.8f, 0.2f},    {511, 0.3f, 0.08f, 0.1f, 0.3f, 0.4f},
+        {3, 0.3f, 20.0f, 0.1f, 0.3f, 0.4f},     {700, 0.3f, 20.0f, 0.1f, 0.3f, 0.4f},
+        {2048, 0.3f, 20.0f, 0.6f, 1.0f, 0.0f},  {256, 0.3f, 3.0f, 0.6f, 0.0f, 0.5f},
+        {4096, 1.0f, 0.0f, 1.0f, 0.6f, 0.35f},  {4, 1.0f, 90.0f, 1.0f, 0.6f, 0.35f},
+        {3001, 1.0f, 90.0f, 0.0f, 0.6f, 0.35f}, {0, 0.7f, 0.0f, 0.5f, 0.5f, 0.5f},
+        {6000, 0.7f, 0.0f, 0.5f, 0.5f, 0.5f},
+    };
+    Stereo in = busyInput(30000);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -3e38f,
+                              2e20f,
+                              -0.0f,
+                              1e-40f};
+    for (std::size_t k = 0; k < std::size(specials); ++k) {
+        in.left[1500 + 911 * k] = specials[k];
+        in.right[1800 + 911 * k] = specials[(k + 2) % std::size(specials)];
+    }
+    auto frames = makeCore(), fours = makeCore();
+    int at = 0;
+    for (const Block& b : blocks) {
+        for (PlateReverb* core : {frames.get(), fours.get()}) {
+            core->predelayMs = b.predelayMs;
+            core->setRoomSize(b.roomsize);
+            core->decayControl = b.decay;
+            core->density = b.density;
+            core->width = b.width * 0.5f;
+            core->beginBlock(b.frames);
+        }
+        ASSERT_TRUE(PlateFours::fits(*fours)) << "block at " << at;
+        PlateFours lanes(*fours);
+        // Each group's outputs come with the next group's step (the last with end).
+        int i = 0;
+        // Where a group's outputs differ from the frames' ("" where nowhere).
+        const auto check = [&](int first, __m128 l, __m128 r) -> std::string {
+            alignas(16) float outL[4], outR[4];
+            _mm_store_ps(outL, l);
+            _mm_store_ps(outR, r);
+            for (std::size_t j = 0; j < 4; ++j) {
+                const auto f = static_cast<std::size_t>(at + first) + j;
+                float x = in.left[f], y = in.right[f];
+                frames->process(x, y);
+                if (std::bit_cast<uint32_t>(outL[j]) != std::bit_cast<uint32_t>(x) ||
+                    std::bit_cast<uint32_t>(outR[j]) != std::bit_cast<uint32_t>(y))
+                    return "frame " + std::to_string(f);
+            }
+            return "";
+        };
+        for (; i + 4 <= b.frames; i += 4) {
+            const auto f = static_cast<std::size_t>(at + i);
+            __m128 l = _mm_loadu_ps(in.left.data() + f), r = _mm_loadu_ps(in.right.data() + f);
+            if (i == 0) {
+                lanes.begin(l, r);
+                continue;
+            }
+            lanes.step(l, r);
+            ASSERT_EQ(check(i - 4, l, r), "");
+        }
+        if (i > 0) {
+            __m128 l, r;
+            lanes.end(l, r);
+            ASSERT_EQ(check(i - 4, l, r), "");
+        }
+        lanes.store();
+        for (; i < b.frames; ++i) {
+            const auto f = static_cast<std::size_t>(at + i);
+            float x = in.left[f], y = in.right[f], u = x, v = y;
+            frames->process(x, y);
+            fours->process(u, v);
+            ASSERT_EQ(std::bit_cast<uint32_t>(u), std::bit_cast<uint32_t>(x)) << "frame " << f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(y)) << "frame " << f;
+        }
+        ASSERT_EQ(firstStateDifference(*frames, *fours), "") << "after the block at " << at;
+        at += b.frames;
+    }
+}
+
 // ---- the effect ----
 
 double tankContent(const PlateReverb& core)
@@ -237,6 +375,70 @@ TEST(HallwayEffect, ANewRoomsizeEmptiesOnlyTheTank)
     plugin->processReplacing(none, none, 0);
     EXPECT_EQ(tankContent(plugin->reverb()), 0.0);
     EXPECT_GT(earlyContent(plugin->reverb()), 1.0);
+}
+
+// Whole calls four frames at a time give what single frames give, with the input
+// filters refreshing among them (every 128 frames) and at their ends, in small and
+// large rooms, with and without a predelay; and leave the state the frames leave (the
+// filters' refresh phase shows when a corner moves).
+TEST(HallwayEffect, WholeCallsGiveWhatFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, withStrays(busyInput(20000))},
+        {"small room, short predelay",
+         {{kRoomsize, 0.0f}, {kPredelay, 0.07f}, {kDamping, 0.9f}, {kDensity, 0.8f}, {kWidth, 0.3f}},
+         withStrays(busyInput(20000))},
+        {"large room, long predelay, filters in",
+         {{kRoomsize, 1.0f},
+          {kPredelay, 0.6f},
+          {kDamping, 0.0f},
+          {kLowCut, 0.4f},
+          {kHighCut, 0.3f},
+          {kMix, 0.8f}},
+         withStrays(busyInput(20000))},
+        {"bypassed", {{kBypass, 1.0f}}, withStrays(busyInput(8000))},
+        {"at 96 kHz", {{kLowCut, 0.1f}}, withStrays(busyInput(8000)), 96000.0f},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kLowCut, 0.7f}, {kRoomsize, 0.2f}, {kPredelay, 0.1f}});
+}
+
+// A preset that puts the low cut so low at a high rate that its sections take their
+// double-precision form: the smoother jumps there and rests, the sections change form
+// at their next refresh, in the middle of a whole call, and the frames after it go
+// through the frames' own steps.
+TEST(HallwayEffect, WholeCallsFollowTheSectionsIntoTheirWideForm)
+{
+    const Stereo in = busyInput(8192);
+    const auto run = [&in](bool wholeCalls) {
+        auto plugin = makePlugin<Plugin>(192000.0f, {{kLowCut, 0.3f}});
+        Stereo x = in;
+        for (int at = 0, n = 0; at < x.frames(); at += n) {
+            // A call of a few frames, which steps the smoother to its rest, right after
+            // the preset.
+            n = std::min(at == 2100 ? 4 : 300, x.frames() - at);
+            if (at == 2100) {
+                plugin->setParameter(kLowCut, 0.0f);
+                plugin->applyAllParameters();
+            }
+            if (wholeCalls) {
+                float* io[2] = {x.left.data() + at, x.right.data() + at};
+                plugin->processReplacing(io, io, n);
+                continue;
+            }
+            plugin->beginBlock(n);
+            for (int i = 0; i < n; ++i) {
+                float aux1 = 0.0f, aux2 = 0.0f;
+                const auto f = static_cast<std::size_t>(at + i);
+                plugin->processSample(&x.left[f], &x.right[f], &aux1, &aux2, i);
+            }
+            plugin->endBlock();
+        }
+        return x;
+    };
+    const Stereo whole = run(true), frames = run(false);
+    EXPECT_EQ(firstDifference(whole.left, frames.left), -1);
+    EXPECT_EQ(firstDifference(whole.right, frames.right), -1);
 }
 
 // Blocks of no frames in between change nothing: their ramp steps are replaced before

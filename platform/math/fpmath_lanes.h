@@ -19,12 +19,28 @@ namespace lanes_detail {
 // low bits of the sum then hold.
 inline constexpr double kShift = 0x1.8p52;
 
-// A constant in both lanes, read from a 16-byte literal: loops take it as an operand in
-// memory instead of building it from a scalar at every turn.
+// A constant in both lanes, read from a 16-byte literal. The compiler would otherwise
+// build it from a scalar (a load and a shuffle) at every turn of a loop that has no
+// register to keep it in; hiding where the pointer leads makes it an operand in memory.
 template <double c> inline __m128d splat()
 {
     alignas(16) static constexpr double v[2] = {c, c};
-    return _mm_load_pd(v);
+    const double* p = v;
+    __asm__("" : "+r"(p));
+    return _mm_load_pd(p);
+}
+
+// The kernel's polynomial: sin(r) with the sign of sr, where sr is r or -r.
+inline __m128d sinOfReduced(__m128d r, __m128d sr)
+{
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d r4 = _mm_mul_pd(r2, r2);
+    const __m128d r8 = _mm_mul_pd(r4, r4);
+    const __m128d c01 = _mm_add_pd(splat<kSinPoly[0]>(), _mm_mul_pd(r2, splat<kSinPoly[1]>()));
+    const __m128d c23 = _mm_add_pd(splat<kSinPoly[2]>(), _mm_mul_pd(r2, splat<kSinPoly[3]>()));
+    const __m128d c45 = _mm_add_pd(splat<kSinPoly[4]>(), _mm_mul_pd(r2, splat<kSinPoly[5]>()));
+    const __m128d p = _mm_add_pd(_mm_add_pd(c01, _mm_mul_pd(r4, c23)), _mm_mul_pd(r8, c45));
+    return _mm_add_pd(sr, _mm_mul_pd(_mm_mul_pd(sr, r2), p));
 }
 
 // sin (or cos) of two doubles converted from floats of the fast range, as the scalar
@@ -42,15 +58,21 @@ template <bool isCos> inline __m128d sinOfHalfPeriod(__m128d x, __m128d xOverPi)
         sign = _mm_xor_si128(sign, _mm_castpd_si128(splat<-0.0>()));
     const __m128d r =
         _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(jh, splat<kPiHi>())), _mm_mul_pd(jh, splat<kPiLo>()));
-    const __m128d sr = _mm_xor_pd(r, _mm_castsi128_pd(sign));
-    const __m128d r2 = _mm_mul_pd(r, r);
-    const __m128d r4 = _mm_mul_pd(r2, r2);
-    const __m128d r8 = _mm_mul_pd(r4, r4);
-    const __m128d c01 = _mm_add_pd(splat<kSinPoly[0]>(), _mm_mul_pd(r2, splat<kSinPoly[1]>()));
-    const __m128d c23 = _mm_add_pd(splat<kSinPoly[2]>(), _mm_mul_pd(r2, splat<kSinPoly[3]>()));
-    const __m128d c45 = _mm_add_pd(splat<kSinPoly[4]>(), _mm_mul_pd(r2, splat<kSinPoly[5]>()));
-    const __m128d p = _mm_add_pd(_mm_add_pd(c01, _mm_mul_pd(r4, c23)), _mm_mul_pd(r8, c45));
-    return _mm_add_pd(sr, _mm_mul_pd(_mm_mul_pd(sr, r2), p));
+    return sinOfReduced(r, _mm_xor_pd(r, _mm_castsi128_pd(sign)));
+}
+
+// The same for x in (0, pi/2), where x/pi is at most 1/2 and the reduction's j is 0 for
+// both: for sin, j + h = 0 leaves r = x and the sign; for cos, j + h = 1/2 makes r =
+// (x - pi_hi/2) - pi_lo/2 (both halves exact), negated. The reduction's bits without its
+// steps.
+inline __m128d sinOfFirstQuadrant(__m128d x)
+{
+    return sinOfReduced(x, x);
+}
+inline __m128d cosOfFirstQuadrant(__m128d x)
+{
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * 0.5>()), splat<kPiLo * 0.5>());
+    return sinOfReduced(r, _mm_xor_pd(r, splat<-0.0>()));
 }
 
 // The lanes of x whose floats lie outside the scalar functions' fast range, 0 < |x| <
@@ -120,6 +142,23 @@ inline void sinCos(__m128 x, __m128* s, __m128* c)
     const lanes_detail::Halves h(x);
     *s = h.of<false>();
     *c = h.of<true>();
+}
+
+// sinCos, the same bits for every x; quickest where all four lanes lie in (0, pi/2),
+// which need no reduction: the pan angles of an equal-power law.
+inline void sinCosFirstQuadrant(__m128 x, __m128* s, __m128* c)
+{
+    using namespace lanes_detail;
+    // Below the float nearest pi/2, which lies above it.
+    const __m128 inside =
+        _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_cmplt_ps(x, _mm_set1_ps(1.5707964f)));
+    if (_mm_movemask_ps(inside) != 0xf) [[unlikely]] {
+        sinCos(x, s, c);
+        return;
+    }
+    const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    *s = _mm_movelh_ps(_mm_cvtpd_ps(sinOfFirstQuadrant(lo)), _mm_cvtpd_ps(sinOfFirstQuadrant(hi)));
+    *c = _mm_movelh_ps(_mm_cvtpd_ps(cosOfFirstQuadrant(lo)), _mm_cvtpd_ps(cosOfFirstQuadrant(hi)));
 }
 
 } // namespace lanes

@@ -1,6 +1,7 @@
-// The lanes of fpm::lanes::sin, cos and sinCos against the scalar functions, bit for bit:
-// every float of the LFOs' phases and the pan angles, a sample of all floats, the turns
-// of the reduction, and the values outside the fast range in every lane.
+// The lanes of fpm::lanes::sin, cos, sinCos and sinCosFirstQuadrant against the scalar
+// functions, bit for bit: every float of the LFOs' phases and the pan angles, a sample of
+// all floats, the turns of the reduction, and the values outside the fast range (and
+// the first quadrant) in every lane.
 #include "platform/math/fpmath.h"
 #include "platform/math/fpmath_lanes.h"
 
@@ -49,19 +50,24 @@ struct Mismatch {
 void checkQuad(const float (&x)[4], Mismatch& m)
 {
     const __m128 v = _mm_loadu_ps(x);
-    alignas(16) float s[4], c[4], sc[4], cc[4];
+    alignas(16) float s[4], c[4], sc[4], cc[4], sq[4], cq[4];
     _mm_store_ps(s, fpm::lanes::sin(v));
     _mm_store_ps(c, fpm::lanes::cos(v));
     __m128 sv, cv;
     fpm::lanes::sinCos(v, &sv, &cv);
     _mm_store_ps(sc, sv);
     _mm_store_ps(cc, cv);
+    fpm::lanes::sinCosFirstQuadrant(v, &sv, &cv);
+    _mm_store_ps(sq, sv);
+    _mm_store_ps(cq, cv);
     for (int i = 0; i < 4; ++i) {
         const float ws = fpm::sin(x[i]), wc = fpm::cos(x[i]);
         m.check("sin", x[i], s[i], ws);
         m.check("cos", x[i], c[i], wc);
         m.check("sinCos (sin)", x[i], sc[i], ws);
         m.check("sinCos (cos)", x[i], cc[i], wc);
+        m.check("sinCosFirstQuadrant (sin)", x[i], sq[i], ws);
+        m.check("sinCosFirstQuadrant (cos)", x[i], cq[i], wc);
     }
 }
 
@@ -127,6 +133,8 @@ TEST(FpMathLanes, ValuesOutsideTheFastRangeInAnyLane)
                               std::bit_cast<float>(0x007fffffu),
                               std::numeric_limits<float>::min(),
                               std::bit_cast<float>(0x47ffffffu),
+                              1.5707964f,
+                              4.712389f,
                               0x1p17f,
                               -0x1p17f,
                               1.0e30f,
@@ -138,7 +146,7 @@ TEST(FpMathLanes, ValuesOutsideTheFastRangeInAnyLane)
                               -std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::signaling_NaN(),
                               std::bit_cast<float>(0x7fc01234u)};
-    const float fast[4] = {0.3f, 1.5707964f, 4.712389f, 6.2831855f};
+    const float fast[4] = {0.3f, 1.5707963f, 0.7853982f, 1e-3f}; // all in the first quadrant
     Mismatch m;
     for (float special : specials)
         for (int lane = 0; lane < 4; ++lane) {

@@ -210,7 +210,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     // The rest of processSample for a quad of frames at the angles theta, in place.
     const auto pan = [&](__m128 theta, __m128& left, __m128& right, int count) {
         __m128 sinTheta, cosTheta;
-        fpm::lanes::sinCos(theta, &sinTheta, &cosTheta);
+        fpm::lanes::sinCosFirstQuadrant(theta, &sinTheta, &cosTheta);
         const __m128 a = _mm_mul_ps(cosTheta, left);
         const __m128 b = _mm_mul_ps(sinTheta, right);
         const __m128 w = width.next(count);

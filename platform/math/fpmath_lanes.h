@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 namespace fpm {
@@ -73,6 +74,30 @@ inline __m128d cosOfFirstQuadrant(__m128d x)
 {
     const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * 0.5>()), splat<kPiLo * 0.5>());
     return sinOfReduced(r, _mm_xor_pd(r, splat<-0.0>()));
+}
+
+// sin of two doubles from floats whose reduction takes off j*pi with j = 0, 1 or 2 for
+// all: jh*pi_hi and jh*pi_lo are then those multiples of the halves of pi (exact), and
+// the sign that of (-1)^j. The reduction's bits without forming j.
+template <int j> inline __m128d sinOfHalfTurn(__m128d x)
+{
+    if constexpr (j == 0)
+        return sinOfReduced(x, x);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * j>()), splat<kPiLo * j>());
+    return sinOfReduced(r, j == 1 ? _mm_xor_pd(r, splat<-0.0>()) : r);
+}
+
+// The largest float whose reduction takes off at most j*pi, j in 0..2: the sine kernel
+// rounds x/pi (in double) to j, ties to even.
+consteval float lastOfHalfTurn(int j)
+{
+    const auto turnOf = [](float x) { return (x * kInvPi + kShift) - kShift; };
+    float x = static_cast<float>((j + 0.5) * 3.141592653589793);
+    while (turnOf(x) > j)
+        x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) - 1);
+    while (turnOf(std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + 1)) <= j)
+        x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + 1);
+    return x;
 }
 
 // The lanes of x whose floats lie outside the scalar functions' fast range, 0 < |x| <
@@ -142,6 +167,29 @@ inline void sinCos(__m128 x, __m128* s, __m128* c)
     const lanes_detail::Halves h(x);
     *s = h.of<false>();
     *c = h.of<true>();
+}
+
+// fpm::sin of each lane, the same bits as sin for every x; quickest where the four lanes
+// lie in (0, 5pi/2) and their reductions all take off the same multiple of pi, as the
+// phases of an oscillator in 0..2pi mostly do.
+inline __m128 sinOfPhases(__m128 x)
+{
+    using namespace lanes_detail;
+    const int positive = _mm_movemask_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()));
+    const int upTo0 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(0))));
+    const int upTo1 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(1))));
+    const int upTo2 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(2))));
+    const auto each = [x](auto kernel) {
+        return _mm_movelh_ps(_mm_cvtpd_ps(kernel(_mm_cvtps_pd(x))),
+                             _mm_cvtpd_ps(kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x)))));
+    };
+    if (positive == 0xf && upTo0 == 0xf)
+        return each(sinOfHalfTurn<0>);
+    if (upTo0 == 0 && upTo1 == 0xf)
+        return each(sinOfHalfTurn<1>);
+    if (upTo1 == 0 && upTo2 == 0xf)
+        return each(sinOfHalfTurn<2>);
+    return sin(x);
 }
 
 // sinCos, the same bits for every x; quickest where all four lanes lie in (0, pi/2),

@@ -1,7 +1,7 @@
-// The lanes of fpm::lanes::sin, cos, sinCos and sinCosFirstQuadrant against the scalar
-// functions, bit for bit: every float of the LFOs' phases and the pan angles, a sample of
-// all floats, the turns of the reduction, and the values outside the fast range (and
-// the first quadrant) in every lane.
+// The lanes of fpm::lanes::sin, sinOfPhases, cos, sinCos and sinCosFirstQuadrant against
+// the scalar functions, bit for bit: every float of the LFOs' phases and the pan angles,
+// a sample of all floats, the turns of the reduction, and the values outside the fast
+// range (and the first quadrant) in every lane.
 #include "platform/math/fpmath.h"
 #include "platform/math/fpmath_lanes.h"
 
@@ -50,8 +50,9 @@ struct Mismatch {
 void checkQuad(const float (&x)[4], Mismatch& m)
 {
     const __m128 v = _mm_loadu_ps(x);
-    alignas(16) float s[4], c[4], sc[4], cc[4], sq[4], cq[4];
+    alignas(16) float s[4], c[4], sc[4], cc[4], sq[4], cq[4], sp[4];
     _mm_store_ps(s, fpm::lanes::sin(v));
+    _mm_store_ps(sp, fpm::lanes::sinOfPhases(v));
     _mm_store_ps(c, fpm::lanes::cos(v));
     __m128 sv, cv;
     fpm::lanes::sinCos(v, &sv, &cv);
@@ -63,6 +64,7 @@ void checkQuad(const float (&x)[4], Mismatch& m)
     for (int i = 0; i < 4; ++i) {
         const float ws = fpm::sin(x[i]), wc = fpm::cos(x[i]);
         m.check("sin", x[i], s[i], ws);
+        m.check("sinOfPhases", x[i], sp[i], ws);
         m.check("cos", x[i], c[i], wc);
         m.check("sinCos (sin)", x[i], sc[i], ws);
         m.check("sinCos (cos)", x[i], cc[i], wc);
@@ -98,11 +100,12 @@ std::uint32_t bitsOf(float x)
     return std::bit_cast<std::uint32_t>(x);
 }
 
-// Every float from 2^-24 to just past 2pi: the phases of every LFO (0..2pi) and the
-// auto-pan's angles (0..pi/2). Smaller and negative ones are sampled below.
+// Every float from 2^-24 to 5pi/2: the phases of every LFO (0..2pi), the auto-pan's
+// angles (0..pi/2) and all that sinOfPhases takes without a reduction. Smaller and
+// negative ones are sampled below.
 TEST(FpMathLanes, EveryPhaseGivesTheScalarBits)
 {
-    EXPECT_TRUE(noMismatch(checkBits(bitsOf(0x1p-24f), bitsOf(6.2831855f) + 16)));
+    EXPECT_TRUE(noMismatch(checkBits(bitsOf(0x1p-24f), bitsOf(7.8539815f) + 16)));
 }
 
 // Every 257th bit pattern of all floats (an odd step: the quads mix neighbouring values

@@ -203,7 +203,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
             if (k < count)
                 phase = advance(phase, step);
         }
-        const __m128 s = fpm::lanes::sin(_mm_setr_ps(p[0], p[1], p[2], p[3]));
+        const __m128 s = fpm::lanes::sinOfPhases(_mm_setr_ps(p[0], p[1], p[2], p[3]));
         const __m128 u = _mm_mul_ps(_mm_add_ps(s, one), half);
         return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(range, u), floor), _mm_set1_ps(kQuarterTurn));
     };

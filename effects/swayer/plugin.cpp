@@ -182,7 +182,8 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool sync = isOn(kSync);
     const dsp::TempoInfo t = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const float step = lfoStep(*this, kRate, sync, t, getSampleRate());
-    if (!(std::fabs(step) <= kPhaseBound && std::fabs(sweep.phase) <= kPhaseBound))
+    if (!(std::fabs(step) <= kPhaseBound && std::fabs(sweep.phase) <= kPhaseBound) || sweep.min != 0.0f ||
+        sweep.max != 1.0f)
         return false;
     sweep.increment = step;
 
@@ -190,12 +191,14 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                        [this](float v) { return widthOf(lawValueOf(kWidth, v)); });
     QuadSmoother bypass(smoothers[kSmoothBypass], param(kBypass), bypassShare);
     const bool clip = enableHardClip || forceHardClip;
-    const __m128 range = _mm_set1_ps(sweep.max - sweep.min), floor = _mm_set1_ps(sweep.min);
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     float phase = sweep.phase;
 
     // The pan angles of the next quad of frames, `count` (1..4) of them real: Lfo::next of
-    // the unipolar sine in each lane, scaled to the quarter turn.
+    // the unipolar sine in each lane, scaled to the quarter turn. Over the sweep's range
+    // 0..1, (1 - 0) * u + 0 is u; u = (s + 1) * 0.5 is exact (s + 1 is +0 or at least
+    // 2^-24), so u * pi/2 and (s + 1) * pi/4 (the half, exact) are one real product,
+    // rounded alike.
     const auto angles = [&](int count) {
         float p[4];
         for (int k = 0; k < 4; ++k) {
@@ -204,8 +207,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                 phase = advance(phase, step);
         }
         const __m128 s = fpm::lanes::sinOfPhases(_mm_setr_ps(p[0], p[1], p[2], p[3]));
-        const __m128 u = _mm_mul_ps(_mm_add_ps(s, one), half);
-        return _mm_mul_ps(_mm_add_ps(_mm_mul_ps(range, u), floor), _mm_set1_ps(kQuarterTurn));
+        return _mm_mul_ps(_mm_add_ps(s, one), _mm_set1_ps(kQuarterTurn * 0.5f));
     };
     // The rest of processSample for a quad of frames at the angles theta, in place.
     const auto pan = [&](__m128 theta, __m128& left, __m128& right, int count) {

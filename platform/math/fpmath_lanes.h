@@ -62,29 +62,24 @@ template <bool isCos> inline __m128d sinOfHalfPeriod(__m128d x, __m128d xOverPi)
     return sinOfReduced(r, _mm_xor_pd(r, _mm_castsi128_pd(sign)));
 }
 
-// The same for x in (0, pi/2), where x/pi is at most 1/2 and the reduction's j is 0 for
-// both: for sin, j + h = 0 leaves r = x and the sign; for cos, j + h = 1/2 makes r =
-// (x - pi_hi/2) - pi_lo/2 (both halves exact), negated. The reduction's bits without its
-// steps.
-inline __m128d sinOfFirstQuadrant(__m128d x)
-{
-    return sinOfReduced(x, x);
-}
-inline __m128d cosOfFirstQuadrant(__m128d x)
-{
-    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * 0.5>()), splat<kPiLo * 0.5>());
-    return sinOfReduced(r, _mm_xor_pd(r, splat<-0.0>()));
-}
-
-// sin of two doubles from floats whose reduction takes off j*pi with j = 0, 1 or 2 for
-// all: jh*pi_hi and jh*pi_lo are then those multiples of the halves of pi (exact), and
-// the sign that of (-1)^j. The reduction's bits without forming j.
+// sin of two doubles from floats whose reductions all take off j*pi, j = 0, 1 or 2:
+// jh*pi_hi and jh*pi_lo are then those multiples of the two parts of pi (exact), and the
+// sign that of (-1)^j. The reduction's bits without forming j.
 template <int j> inline __m128d sinOfHalfTurn(__m128d x)
 {
     if constexpr (j == 0)
         return sinOfReduced(x, x);
     const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * j>()), splat<kPiLo * j>());
     return sinOfReduced(r, j == 1 ? _mm_xor_pd(r, splat<-0.0>()) : r);
+}
+
+// cos of two doubles from floats in (0, lastOfHalfTurn(0)], below pi/2: x/pi - 1/2 lies
+// in [-1/2, 0] and rounds to j = 0, so jh = 1/2 makes r = (x - pi_hi/2) - pi_lo/2 (both
+// halves exact), and the result is -sin(r). The reduction's bits without its steps.
+inline __m128d cosOfFirstQuadrant(__m128d x)
+{
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * 0.5>()), splat<kPiLo * 0.5>());
+    return sinOfReduced(r, _mm_xor_pd(r, splat<-0.0>()));
 }
 
 // The largest float whose reduction takes off at most j*pi, j in 0..2: the sine kernel
@@ -193,19 +188,19 @@ inline __m128 sinOfPhases(__m128 x)
 }
 
 // sinCos, the same bits for every x; quickest where all four lanes lie in (0, pi/2),
-// which need no reduction: the pan angles of an equal-power law.
+// where the reductions take off nothing for sin and pi/2 for cos: the angles of an
+// equal-power law.
 inline void sinCosFirstQuadrant(__m128 x, __m128* s, __m128* c)
 {
     using namespace lanes_detail;
-    // Below the float nearest pi/2, which lies above it.
     const __m128 inside =
-        _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_cmplt_ps(x, _mm_set1_ps(1.5707964f)));
+        _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(0))));
     if (_mm_movemask_ps(inside) != 0xf) [[unlikely]] {
         sinCos(x, s, c);
         return;
     }
     const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-    *s = _mm_movelh_ps(_mm_cvtpd_ps(sinOfFirstQuadrant(lo)), _mm_cvtpd_ps(sinOfFirstQuadrant(hi)));
+    *s = _mm_movelh_ps(_mm_cvtpd_ps(sinOfHalfTurn<0>(lo)), _mm_cvtpd_ps(sinOfHalfTurn<0>(hi)));
     *c = _mm_movelh_ps(_mm_cvtpd_ps(cosOfFirstQuadrant(lo)), _mm_cvtpd_ps(cosOfFirstQuadrant(hi)));
 }
 

@@ -51,6 +51,7 @@
 #include "effects/wobblebox/ladder_low_pass.h"
 #include "effects/wobblebox/plugin.h"
 #include "platform/math/fpmath.h"
+#include "platform/math/fpmath_lanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -489,17 +490,45 @@ void BM_PulsatorBare(benchmark::State& state)
     });
 }
 
-// The sweep, the equal-power weights of its angle and the width mix.
+// The sweep, the equal-power weights of its angle and the width mix. The weights need
+// no input: as the effect's whole calls do, a block's angles are formed first, then
+// their weights, four frames at a time in lanes.
 void BM_SwayerBare(benchmark::State& state)
 {
     using namespace swayer;
-    dsp::Lfo sweep =
-        oscillator(dsp::LfoShape::Sine, false, dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoPanRate));
+    const float step =
+        dsp::lfoIncrement(dsp::freeLaw(byDefault(kParams, kRate), dsp::kAutoPanRate), kSampleRate);
+    float phase = 0.0f;
     const float w = byDefault(kParams, kWidth) - 0.5f;
-    runBare<Plugin>(state, [&](float& L, float& R) {
-        const float theta = sweep.next() * kQuarterTurn;
-        const float a = fpm::cos(theta) * L;
-        const float b = fpm::sin(theta) * R;
+    alignas(16) std::array<float, fxbench::kBlockSize> cosTheta, sinTheta;
+    std::size_t n = 0;
+    const auto weights = [&] {
+        float p = phase;
+        for (std::size_t k = 0; k < cosTheta.size(); k += 4) {
+            float quad[4];
+            for (float& x : quad) {
+                x = p;
+                p += step;
+                if (p >= dsp::kTwoPi)
+                    p -= dsp::kTwoPi;
+            }
+            const __m128 s = fpm::lanes::sinOfPhases(_mm_setr_ps(quad[0], quad[1], quad[2], quad[3]));
+            const __m128 u = _mm_mul_ps(_mm_add_ps(s, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
+            _mm_store_ps(cosTheta.data() + k, _mm_mul_ps(u, _mm_set1_ps(kQuarterTurn)));
+        }
+        phase = p;
+        for (std::size_t k = 0; k < cosTheta.size(); k += 4) {
+            __m128 s, c;
+            fpm::lanes::sinCosFirstQuadrant(_mm_load_ps(cosTheta.data() + k), &s, &c);
+            _mm_store_ps(cosTheta.data() + k, c);
+            _mm_store_ps(sinTheta.data() + k, s);
+        }
+        n = 0;
+    };
+    runBare<Plugin>(state, false, weights, [&](float& L, float& R) {
+        const float a = cosTheta[n] * L;
+        const float b = sinTheta[n] * R;
+        ++n;
         L = (0.5f + w) * a + (0.5f - w) * b;
         R = (0.5f + w) * b + (0.5f - w) * a;
     });

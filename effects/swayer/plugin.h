@@ -57,6 +57,12 @@ public:
     // The sweep restarts at phase 0, the centre of its swing.
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
+    // A whole call four frames at a time, the sines and cosines of each quad side by
+    // side in SSE2 lanes, giving the frames' samples; false (nothing done) when the
+    // sweep's phase or step is so large that the phase could leave the float range (or
+    // its output range is not 0..1).
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
+    using fx::PluginBase::processCall; // the number of the call now running
     void endBlock() override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 

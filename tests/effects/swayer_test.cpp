@@ -8,7 +8,10 @@
 #include "effects/swayer/plugin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -137,6 +140,90 @@ TEST(SwayerTransport, StartRestartsTheSweepAtTheCentre)
     EXPECT_NEAR(out.left[0], std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(out.right[0], std::sqrt(0.5), 1e-6);
     EXPECT_LT(worstError(out, 1.0, 1.0, 0.5, 10.0), 1e-3);
+}
+
+// Whole process calls in single and double precision give what frames through
+// processSample give, through everything that happens between calls: Width and the
+// bypass gliding (and NaN), a program reload's jump, a transport restart at phase 0 (a
+// sine outside the lanes' fast range), synced rates, a tempo so absurd that the phase
+// leaves the range the calls walk it in (they run frame by frame then), a new rate.
+TEST(SwayerCalls, BothPrecisionsGiveTheFramesSamples)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Stereo in = busyInput(40000);
+    in.left[20001] = nan;
+    in.right[20002] = -std::numeric_limits<float>::infinity();
+    in.left[30003] = -0.0f;
+    const Settings settings = {{kRate, 0.4f}};
+    auto single = makeClockedPlugin<Plugin>(44100.0f, settings);
+    auto wide = makeClockedPlugin<Plugin>(44100.0f, settings);
+    auto frameByFrame = makeClockedPlugin<Plugin>(44100.0f, settings);
+    const auto between = [&](int k) {
+        for (Plugin* p : {single.get(), wide.get(), frameByFrame.get()})
+            switch (k) {
+            case 3:
+                p->setParameter(kWidth, 0.9f);
+                break;
+            case 6:
+                p->setParameter(kBypass, 1.0f);
+                break;
+            case 9:
+                p->applyAllParameters();
+                break;
+            case 11:
+                p->setParameter(kBypass, 0.0f);
+                break;
+            case 13:
+                p->onTransportStart();
+                break;
+            case 15:
+                p->setParameter(kSync, 1.0f), p->setParameter(kRate, 1.0f);
+                break;
+            case 17:
+                hostClock().tempo = 1e38;
+                break;
+            case 19:
+                hostClock().tempo = 97.0;
+                break;
+            case 21:
+                p->onTransportStart();
+                break;
+            case 23:
+                p->setSampleRate(48000.0f);
+                break;
+            case 25:
+                p->setParameter(kWidth, nan), p->setParameter(kBypass, nan);
+                break;
+            case 27:
+                p->setParameter(kWidth, 0.2f), p->setParameter(kBypass, 0.0f), p->setParameter(kSync, 0.0f);
+            }
+    };
+    Stereo a = in, b = in;
+    std::vector<double> wideLeft(in.left.begin(), in.left.end()), wideRight(in.right.begin(), in.right.end());
+    constexpr int kSizes[] = {512, 37, 1, 300, 2000, 3, 256, 4};
+    for (int at = 0, k = 0; at < in.frames(); ++k) {
+        between(k);
+        const int n = std::min(kSizes[k % std::size(kSizes)], in.frames() - at);
+        float* ios[2] = {a.left.data() + at, a.right.data() + at};
+        single->processReplacing(ios, ios, n);
+        double* wideIos[2] = {wideLeft.data() + at, wideRight.data() + at};
+        wide->processDoubleReplacing(wideIos, wideIos, n);
+        frameByFrame->beginBlock(n);
+        for (int i = 0; i < n; ++i) {
+            const auto f = static_cast<std::size_t>(at + i);
+            float aux1 = 0.0f, aux2 = 0.0f;
+            frameByFrame->processSample(&b.left[f], &b.right[f], &aux1, &aux2, i);
+        }
+        frameByFrame->endBlock();
+        at += n;
+    }
+    const auto same = [](double x, float y) {
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(static_cast<double>(y));
+    };
+    for (std::size_t i = 0; i < in.left.size(); ++i) {
+        ASSERT_TRUE(same(a.left[i], b.left[i]) && same(a.right[i], b.right[i])) << "single, frame " << i;
+        ASSERT_TRUE(same(wideLeft[i], b.left[i]) && same(wideRight[i], b.right[i])) << "double, frame " << i;
+    }
 }
 
 TEST(SwayerEditor, ControlsWhereTheLayoutPutsThemAndTheRateTextFollowsTheSyncSwitch)

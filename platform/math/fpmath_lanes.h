@@ -1,0 +1,208 @@
+// fpm::sin and fpm::cos of four floats side by side in SSE2 lanes, for audio loops that
+// need a sine of every frame. Each pair of lanes runs the scalar kernel's steps in double,
+// in the same order with the same reduction and polynomial, so every lane gives the bits
+// of the scalar function of its float. Nothing here may contract or reorder.
+#pragma once
+
+#include "platform/math/fpmath.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace fpm {
+namespace lanes_detail {
+
+#include "platform/math/fpmath_float_tables.inc"
+
+// Adding and subtracting 1.5*2^52 rounds a double below 2^51 to an integer, which the
+// low bits of the sum then hold.
+inline constexpr double kShift = 0x1.8p52;
+
+// A constant in both lanes, read from a 16-byte literal. The compiler would otherwise
+// build it from a scalar (a load and a shuffle) at every turn of a loop that has no
+// register to keep it in; hiding where the pointer leads makes it an operand in memory.
+template <double c> inline __m128d splat()
+{
+    alignas(16) static constexpr double v[2] = {c, c};
+    const double* p = v;
+    __asm__("" : "+r"(p));
+    return _mm_load_pd(p);
+}
+
+// The kernel's polynomial: sin(r) with the sign of sr, where sr is r or -r.
+inline __m128d sinOfReduced(__m128d r, __m128d sr)
+{
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d r4 = _mm_mul_pd(r2, r2);
+    const __m128d r8 = _mm_mul_pd(r4, r4);
+    const __m128d c01 = _mm_add_pd(splat<kSinPoly[0]>(), _mm_mul_pd(r2, splat<kSinPoly[1]>()));
+    const __m128d c23 = _mm_add_pd(splat<kSinPoly[2]>(), _mm_mul_pd(r2, splat<kSinPoly[3]>()));
+    const __m128d c45 = _mm_add_pd(splat<kSinPoly[4]>(), _mm_mul_pd(r2, splat<kSinPoly[5]>()));
+    const __m128d p = _mm_add_pd(_mm_add_pd(c01, _mm_mul_pd(r4, c23)), _mm_mul_pd(r8, c45));
+    return _mm_add_pd(sr, _mm_mul_pd(_mm_mul_pd(sr, r2), p));
+}
+
+// sin (or cos) of two doubles converted from floats of the fast range, as the scalar
+// kernel sinOfHalfPeriod computes it: x = (j + h)*pi + r with h = 0 for sin and 1/2 for
+// cos, the result (-1)^j sin(r), negated for cos. The scalar kernel multiplies r by +1
+// or -1 (exact); here the parity of j goes straight into the sign bit of r.
+template <bool isCos> inline __m128d sinOfHalfPeriod(__m128d x, __m128d xOverPi)
+{
+    const __m128d shift = splat<kShift>();
+    const __m128d t =
+        isCos ? _mm_add_pd(_mm_sub_pd(xOverPi, splat<0.5>()), shift) : _mm_add_pd(xOverPi, shift);
+    const __m128d jh = isCos ? _mm_add_pd(_mm_sub_pd(t, shift), splat<0.5>()) : _mm_sub_pd(t, shift);
+    __m128i sign = _mm_slli_epi64(_mm_castpd_si128(t), 63);
+    if (isCos)
+        sign = _mm_xor_si128(sign, _mm_castpd_si128(splat<-0.0>()));
+    const __m128d r =
+        _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(jh, splat<kPiHi>())), _mm_mul_pd(jh, splat<kPiLo>()));
+    return sinOfReduced(r, _mm_xor_pd(r, _mm_castsi128_pd(sign)));
+}
+
+// sin of two doubles from floats whose reductions all take off j*pi, j = 0, 1 or 2:
+// jh*pi_hi and jh*pi_lo are then those multiples of the two parts of pi (exact), and the
+// sign that of (-1)^j. The reduction's bits without forming j.
+template <int j> inline __m128d sinOfHalfTurn(__m128d x)
+{
+    if constexpr (j == 0)
+        return sinOfReduced(x, x);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * j>()), splat<kPiLo * j>());
+    return sinOfReduced(r, j == 1 ? _mm_xor_pd(r, splat<-0.0>()) : r);
+}
+
+// cos of two doubles from floats in (0, lastOfHalfTurn(0)], below pi/2: x/pi - 1/2 lies
+// in [-1/2, 0] and rounds to j = 0, so jh = 1/2 makes r = (x - pi_hi/2) - pi_lo/2 (both
+// halves exact), and the result is -sin(r). The reduction's bits without its steps.
+inline __m128d cosOfFirstQuadrant(__m128d x)
+{
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, splat<kPiHi * 0.5>()), splat<kPiLo * 0.5>());
+    return sinOfReduced(r, _mm_xor_pd(r, splat<-0.0>()));
+}
+
+// The largest float whose reduction takes off at most j*pi, j in 0..2: the sine kernel
+// rounds x/pi (in double) to j, ties to even.
+consteval float lastOfHalfTurn(int j)
+{
+    const auto turnOf = [](float x) { return (x * kInvPi + kShift) - kShift; };
+    float x = static_cast<float>((j + 0.5) * 3.141592653589793);
+    while (turnOf(x) > j)
+        x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) - 1);
+    while (turnOf(std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + 1)) <= j)
+        x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + 1);
+    return x;
+}
+
+// The lanes of x whose floats lie outside the scalar functions' fast range, 0 < |x| <
+// 2^17 (zeros, large arguments, inf, NaN), as a movemask.
+inline int outsideFastRange(__m128 x)
+{
+    const __m128i a = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+    const __m128i outside =
+        _mm_or_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()), _mm_cmpgt_epi32(a, _mm_set1_epi32(0x47ffffff)));
+    return _mm_movemask_ps(_mm_castsi128_ps(outside));
+}
+
+// The scalar function in each lane: for quads with a lane outside the fast range, rare
+// in audio arguments, so kept out of the loops.
+template <float (*f)(float)> [[gnu::cold, gnu::noinline]] inline __m128 eachLane(__m128 x)
+{
+    alignas(16) float v[4];
+    _mm_store_ps(v, x);
+    for (float& e : v)
+        e = f(e);
+    return _mm_load_ps(v);
+}
+
+// The two halves of x as doubles, and each of them over pi as the kernel's reduction
+// forms it.
+struct Halves {
+    __m128d lo, hi, loOverPi, hiOverPi;
+    explicit Halves(__m128 x)
+        : lo(_mm_cvtps_pd(x)), hi(_mm_cvtps_pd(_mm_movehl_ps(x, x))),
+          loOverPi(_mm_mul_pd(lo, splat<kInvPi>())), hiOverPi(_mm_mul_pd(hi, splat<kInvPi>()))
+    {}
+    template <bool isCos> __m128 of() const
+    {
+        return _mm_movelh_ps(_mm_cvtpd_ps(sinOfHalfPeriod<isCos>(lo, loOverPi)),
+                             _mm_cvtpd_ps(sinOfHalfPeriod<isCos>(hi, hiOverPi)));
+    }
+};
+
+} // namespace lanes_detail
+
+namespace lanes {
+
+// fpm::sin of each lane.
+inline __m128 sin(__m128 x)
+{
+    if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]]
+        return lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::sin)>(x);
+    return lanes_detail::Halves(x).of<false>();
+}
+
+// fpm::cos of each lane.
+inline __m128 cos(__m128 x)
+{
+    if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]]
+        return lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::cos)>(x);
+    return lanes_detail::Halves(x).of<true>();
+}
+
+// fpm::sin and fpm::cos of each lane, sharing the conversion, the range test and x/pi.
+inline void sinCos(__m128 x, __m128* s, __m128* c)
+{
+    if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]] {
+        *s = lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::sin)>(x);
+        *c = lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::cos)>(x);
+        return;
+    }
+    const lanes_detail::Halves h(x);
+    *s = h.of<false>();
+    *c = h.of<true>();
+}
+
+// fpm::sin of each lane, the same bits as sin for every x; quickest where the four lanes
+// lie in (0, 5pi/2) and their reductions all take off the same multiple of pi, as the
+// phases of an oscillator in 0..2pi mostly do.
+inline __m128 sinOfPhases(__m128 x)
+{
+    using namespace lanes_detail;
+    const int positive = _mm_movemask_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()));
+    const int upTo0 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(0))));
+    const int upTo1 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(1))));
+    const int upTo2 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(2))));
+    const auto each = [x](auto kernel) {
+        return _mm_movelh_ps(_mm_cvtpd_ps(kernel(_mm_cvtps_pd(x))),
+                             _mm_cvtpd_ps(kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x)))));
+    };
+    if (positive == 0xf && upTo0 == 0xf)
+        return each(sinOfHalfTurn<0>);
+    if (upTo0 == 0 && upTo1 == 0xf)
+        return each(sinOfHalfTurn<1>);
+    if (upTo1 == 0 && upTo2 == 0xf)
+        return each(sinOfHalfTurn<2>);
+    return sin(x);
+}
+
+// sinCos, the same bits for every x; quickest where all four lanes lie in (0, pi/2),
+// where the reductions take off nothing for sin and pi/2 for cos: the angles of an
+// equal-power law.
+inline void sinCosFirstQuadrant(__m128 x, __m128* s, __m128* c)
+{
+    using namespace lanes_detail;
+    const __m128 inside =
+        _mm_and_ps(_mm_cmpgt_ps(x, _mm_setzero_ps()), _mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(0))));
+    if (_mm_movemask_ps(inside) != 0xf) [[unlikely]] {
+        sinCos(x, s, c);
+        return;
+    }
+    const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    *s = _mm_movelh_ps(_mm_cvtpd_ps(sinOfHalfTurn<0>(lo)), _mm_cvtpd_ps(sinOfHalfTurn<0>(hi)));
+    *c = _mm_movelh_ps(_mm_cvtpd_ps(cosOfFirstQuadrant(lo)), _mm_cvtpd_ps(cosOfFirstQuadrant(hi)));
+}
+
+} // namespace lanes
+} // namespace fpm

@@ -114,7 +114,7 @@ template <typename Host> TempoInfo readTempoInfo(Host& host)
 // readTempoInfo once per host process call: the host answers every query of one call
 // with the same record, so the effects that need the tempo at every frame ask at the
 // first frame that needs it and keep the answer for the rest of the call. Frames handed
-// to processSample outside a process call (Host::processCall() 0) ask every time.
+// to processSample outside a process call (Host::callNumber() 0) ask every time.
 // Held by value, used by the audio thread only:
 //   const dsp::TempoInfo t = tempo(*this);
 class CallTempo
@@ -122,7 +122,7 @@ class CallTempo
 public:
     template <typename Host> TempoInfo operator()(Host& host)
     {
-        const std::uint64_t call = host.processCall();
+        const std::uint64_t call = host.callNumber();
         if (call == 0 || call != askedIn) {
             info = readTempoInfo(host);
             askedIn = call;

@@ -147,7 +147,7 @@ public:
     // A number for the host's process call now running, new at every call, 0 while none
     // runs (a frame handed to processSample directly): what the host answers once in a
     // call (its time info) need be asked only once in it.
-    std::uint64_t processCall() const { return currentCall; }
+    std::uint64_t callNumber() const { return currentCall; }
 
     // Defaults for every parameter, the program name "Default", then applyAllParameters.
     void initializeParameters();

@@ -73,7 +73,6 @@ public:
     // writes, tone sections and mix as passes over the chunk, the samples of the frames.
     // Otherwise false, and the frames run.
     template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
-    using Road::processCall; // the number of the call now running
 
     enum Smoother {
         kSmoothBypass,

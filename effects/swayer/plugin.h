@@ -62,7 +62,6 @@ public:
     // sweep's phase or step is so large that the phase could leave the float range (or
     // its output range is not 0..1).
     template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
-    using fx::PluginBase::processCall; // the number of the call now running
     void endBlock() override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 

@@ -74,9 +74,6 @@ public:
     // A whole call while the bypass and the resonance rest: both channels of the ladder
     // side by side in SSE2 lanes.
     template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
-    // The host call's number, by which the tempo is asked once per call (the template
-    // above would hide it).
-    using fx::PluginBase::processCall;
     void endBlock() override;
 
     const LadderLowPass& ladder() const { return filter; }

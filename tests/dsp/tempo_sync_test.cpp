@@ -65,7 +65,7 @@ TEST(TempoInfo, CallTempoAsksOncePerProcessCall)
 {
     struct CallHost : FakeHost {
         std::uint64_t call = 0;
-        std::uint64_t processCall() const { return call; }
+        std::uint64_t callNumber() const { return call; }
     } host;
     CallTempo tempo;
     const auto readsAsking = [&](std::uint64_t call, double bpm, int reads) {

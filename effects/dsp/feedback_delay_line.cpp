@@ -87,6 +87,46 @@ void FeedbackDelayLine::setLength(int32_t n)
         std::fill_n(buffer.begin(), std::max(length, int32_t{1}), 0.0f);
 }
 
+namespace {
+
+// The steps of a pair of lanes in step (one write position, one length) visit one run of
+// pairs, in two pieces where it wraps; for pairs of lanes apart, each lane's slots one by one.
+template <class Pair, class Visit> void visitSteps(Pair& pair, int count, Visit&& visit)
+{
+    const int32_t start = pair.writeIndex[0];
+    if (start == pair.writeIndex[1] && pair.length[0] == pair.length[1]) {
+        const int first =
+            static_cast<int>(std::min<int32_t>(count, std::max(pair.length[0], int32_t{1}) - start));
+        visit(2 * static_cast<std::size_t>(start), 0, 2 * first);
+        visit(0, 2 * first, 2 * (count - first));
+        return;
+    }
+    for (int k = 0; k < 2; ++k) {
+        int32_t slot = pair.writeIndex[k];
+        for (int i = 0; i < count; ++i) {
+            visit(2 * static_cast<std::size_t>(slot) + static_cast<std::size_t>(k), 2 * i + k, 1);
+            if (++slot >= pair.length[k])
+                slot = 0;
+        }
+    }
+}
+
+} // namespace
+
+void FeedbackDelayPair::readSteps(float* due, int count) const
+{
+    const float* p = buffer.data();
+    visitSteps(*this, count, [&](std::size_t slot, int at, int n) { std::copy_n(p + slot, n, due + at); });
+}
+
+void FeedbackDelayPair::writeSteps(const float* stored, int count)
+{
+    float* p = buffer.data();
+    visitSteps(*this, count, [&](std::size_t slot, int at, int n) { std::copy_n(stored + at, n, p + slot); });
+    for (int k = 0; k < 2; ++k)
+        writeIndex[k] = (writeIndex[k] + count) % std::max(length[k], int32_t{1});
+}
+
 int32_t delayLengthFromMs(float ms, float sampleRate, int32_t capacity)
 {
     const double samples = static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate);

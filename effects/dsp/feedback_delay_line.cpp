@@ -89,25 +89,23 @@ void FeedbackDelayLine::setLength(int32_t n)
 
 namespace {
 
-// The steps of a pair of lanes in step (one write position, one length) visit one run of
-// pairs, in two pieces where it wraps; for pairs of lanes apart, each lane's slots one by one.
-template <class Pair, class Visit> void visitSteps(Pair& pair, int count, Visit&& visit)
+// The slots `count` steps visit, in runs of neighbouring slots: run(from, to, n, stride)
+// for the floats from buffer index `from` on and step-pair index `to` on. Lanes in step
+// (one write position, one length) share runs of whole pairs: n floats, stride 1. Lanes
+// apart run one by one: n floats of the one lane, stride 2 on both sides. A line wraps
+// at most once in the steps, so each lane comes in at most two runs.
+template <class Pair, class Run> void forEachRun(Pair& pair, int count, Run&& run)
 {
-    const int32_t start = pair.writeIndex[0];
-    if (start == pair.writeIndex[1] && pair.length[0] == pair.length[1]) {
+    const bool inStep = pair.writeIndex[0] == pair.writeIndex[1] && pair.length[0] == pair.length[1];
+    for (int k = 0; k < (inStep ? 1 : 2); ++k) {
+        const int32_t start = pair.writeIndex[k];
         const int first =
-            static_cast<int>(std::min<int32_t>(count, std::max(pair.length[0], int32_t{1}) - start));
-        visit(2 * static_cast<std::size_t>(start), 0, 2 * first);
-        visit(0, 2 * first, 2 * (count - first));
-        return;
-    }
-    for (int k = 0; k < 2; ++k) {
-        int32_t slot = pair.writeIndex[k];
-        for (int i = 0; i < count; ++i) {
-            visit(2 * static_cast<std::size_t>(slot) + static_cast<std::size_t>(k), 2 * i + k, 1);
-            if (++slot >= pair.length[k])
-                slot = 0;
-        }
+            static_cast<int>(std::min<int32_t>(count, std::max(pair.length[k], int32_t{1}) - start));
+        const std::size_t lane = inStep ? 0 : static_cast<std::size_t>(k);
+        const int stride = inStep ? 1 : 2;
+        const int width = inStep ? 2 : 1; // floats of a step in the run
+        run(2 * static_cast<std::size_t>(start) + lane, lane, width * first, stride);
+        run(lane, 2 * static_cast<std::size_t>(first) + lane, width * (count - first), stride);
     }
 }
 
@@ -116,13 +114,25 @@ template <class Pair, class Visit> void visitSteps(Pair& pair, int count, Visit&
 void FeedbackDelayPair::readSteps(float* due, int count) const
 {
     const float* p = buffer.data();
-    visitSteps(*this, count, [&](std::size_t slot, int at, int n) { std::copy_n(p + slot, n, due + at); });
+    forEachRun(*this, count, [&](std::size_t slot, std::size_t at, int n, int stride) {
+        if (stride == 1)
+            std::copy_n(p + slot, n, due + at);
+        else
+            for (int j = 0; j < n; ++j)
+                due[at + 2 * static_cast<std::size_t>(j)] = p[slot + 2 * static_cast<std::size_t>(j)];
+    });
 }
 
 void FeedbackDelayPair::writeSteps(const float* stored, int count)
 {
     float* p = buffer.data();
-    visitSteps(*this, count, [&](std::size_t slot, int at, int n) { std::copy_n(stored + at, n, p + slot); });
+    forEachRun(*this, count, [&](std::size_t slot, std::size_t at, int n, int stride) {
+        if (stride == 1)
+            std::copy_n(stored + at, n, p + slot);
+        else
+            for (int j = 0; j < n; ++j)
+                p[slot + 2 * static_cast<std::size_t>(j)] = stored[at + 2 * static_cast<std::size_t>(j)];
+    });
     for (int k = 0; k < 2; ++k)
         writeIndex[k] = (writeIndex[k] + count) % std::max(length[k], int32_t{1});
 }

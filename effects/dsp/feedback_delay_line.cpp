@@ -87,6 +87,56 @@ void FeedbackDelayLine::setLength(int32_t n)
         std::fill_n(buffer.begin(), std::max(length, int32_t{1}), 0.0f);
 }
 
+namespace {
+
+// The slots `count` steps visit, in runs of neighbouring slots: run(from, to, n, stride)
+// for the floats from buffer index `from` on and step-pair index `to` on. Lanes in step
+// (one write position, one length) share runs of whole pairs: n floats, stride 1. Lanes
+// apart run one by one: n floats of the one lane, stride 2 on both sides. A line wraps
+// at most once in the steps, so each lane comes in at most two runs.
+template <class Pair, class Run> void forEachRun(Pair& pair, int count, Run&& run)
+{
+    const bool inStep = pair.writeIndex[0] == pair.writeIndex[1] && pair.length[0] == pair.length[1];
+    for (int k = 0; k < (inStep ? 1 : 2); ++k) {
+        const int32_t start = pair.writeIndex[k];
+        const int first =
+            static_cast<int>(std::min<int32_t>(count, std::max(pair.length[k], int32_t{1}) - start));
+        const std::size_t lane = inStep ? 0 : static_cast<std::size_t>(k);
+        const int stride = inStep ? 1 : 2;
+        const int width = inStep ? 2 : 1; // floats of a step in the run
+        run(2 * static_cast<std::size_t>(start) + lane, lane, width * first, stride);
+        run(lane, 2 * static_cast<std::size_t>(first) + lane, width * (count - first), stride);
+    }
+}
+
+} // namespace
+
+void FeedbackDelayPair::readSteps(float* due, int count) const
+{
+    const float* p = buffer.data();
+    forEachRun(*this, count, [&](std::size_t slot, std::size_t at, int n, int stride) {
+        if (stride == 1)
+            std::copy_n(p + slot, n, due + at);
+        else
+            for (int j = 0; j < n; ++j)
+                due[at + 2 * static_cast<std::size_t>(j)] = p[slot + 2 * static_cast<std::size_t>(j)];
+    });
+}
+
+void FeedbackDelayPair::writeSteps(const float* stored, int count)
+{
+    float* p = buffer.data();
+    forEachRun(*this, count, [&](std::size_t slot, std::size_t at, int n, int stride) {
+        if (stride == 1)
+            std::copy_n(stored + at, n, p + slot);
+        else
+            for (int j = 0; j < n; ++j)
+                p[slot + 2 * static_cast<std::size_t>(j)] = stored[at + 2 * static_cast<std::size_t>(j)];
+    });
+    for (int k = 0; k < 2; ++k)
+        writeIndex[k] = (writeIndex[k] + count) % std::max(length[k], int32_t{1});
+}
+
 int32_t delayLengthFromMs(float ms, float sampleRate, int32_t capacity)
 {
     const double samples = static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate);

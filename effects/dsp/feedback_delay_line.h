@@ -5,6 +5,7 @@
 #include "effects/dsp/lanes.h"
 #include "effects/dsp/state_limit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -172,6 +173,17 @@ struct FeedbackDelayPair {
             y1 = stepApart(1, x1);
         }
     }
+
+    // For an owner that runs a number of steps at once, each lane's reads before its writes:
+    // steps that visit no slot twice, at most this many (the shorter length; a length of
+    // 0 or 1 revisits its one slot at every step).
+    int32_t stepsApart() const { return std::max(std::min(length[0], length[1]), int32_t{1}); }
+    // What `count` steps (1..stepsApart()) read, in pairs (lane 0, lane 1) of each step.
+    void readSteps(float* due, int count) const;
+    // Completes those steps: stores what they store, in pairs as readSteps gives them (for
+    // write's samples, storableSamples of due times the feedback plus the input), and moves
+    // each lane on by `count`. The lanes have memory (capacity > 0).
+    void writeSteps(const float* stored, int count);
 
     // What a test or an editor reads of one lane.
     struct Lane {

@@ -2,7 +2,14 @@
 // tone filters on the echoes, width and the equal-power mix; its texts and its editor.
 #include "plugin.h"
 
+#include "effects/framework/frames4.h"
 #include "platform/math/fpmath.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace echoline {
 
@@ -128,12 +135,10 @@ void Plugin::applyAllParameters()
     smoothers.jumpAllButBypass();
 }
 
-void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+void Plugin::setLines()
 {
-    const float dryL = *left, dryR = *right;
     const bool link = isOn(kLink);
     const bool sync = isOn(kSync);
-
     // The host's tempo matters only to synced times; a free time is formed again only
     // when its knob moves.
     const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
@@ -149,6 +154,12 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     const auto same = [](float v) { return v; };
     lines.feedback[0] = feedbackL.of(*this, kLFBack, same);
     lines.feedback[1] = link ? lines.feedback[0] : feedbackR.of(*this, kRFBack, same);
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    setLines();
 
     const auto norm = [this](float v) { return cutoffNorm(v, rate); };
     const float hp = smoothers.follow(kSmoothLowCut, *this, kCutHP, norm);
@@ -157,19 +168,8 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     // The filters sit outside the loop: the lines recirculate their plain output.
     float yL, yR;
     lines.process(dryL, dryR, yL, yR);
-
-    // The sections read their frequency terms only when they refresh (all four
-    // together), so the tangents are formed only then.
-    if (highPassL.counter == 0 || highPassR.counter == 0) {
-        highPassL.c = highPassR.c = dsp::frequencyTerm(hp);
-        highPassL.damping = highPassR.damping = dsp::kButterworthDamping;
-    }
-    if (lowPassL.counter == 0 || lowPassR.counter == 0) {
-        lowPassL.c = lowPassR.c = 1.0f / dsp::frequencyTerm(lp);
-        lowPassL.damping = lowPassR.damping = dsp::kButterworthDamping;
-    }
-    const float wL = lowPassL.process(highPassL.process(yL));
-    const float wR = lowPassR.process(highPassR.process(yR));
+    float wL, wR;
+    tone.process(yL, yR, hp, lp, wL, wR);
 
     const float w = smoothers.follow(kSmoothWidth, *this, kWidth, [](float v) { return v * 0.5f; });
     const float wetL = (0.5f + w) * wL + (0.5f - w) * wR;
@@ -185,12 +185,138 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);
 }
 
+template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    if (sampleFrames <= 0)
+        return false;
+    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass},
+                                                {kSmoothLowCut, kCutHP},
+                                                {kSmoothHighCut, kCutLP},
+                                                {kSmoothWidth, kWidth},
+                                                {kSmoothMix, kMix}};
+    for (const auto& [smoother, index] : knobs)
+        if (!smoothers.restsAt(smoother, *this, index))
+            return false;
+    const float hp = smoothers[kSmoothLowCut].value, lp = smoothers[kSmoothHighCut].value;
+    if (!tone.callFits(sampleFrames, hp, lp))
+        return false;
+
+    // The lines as the first frame sets them (the frames would set them again to no
+    // effect). A chunk no longer than either line visits each slot once, so all its reads
+    // can come before all its writes.
+    setLines();
+    if (lines.capacity <= 0)
+        return false;
+    const int chunk = static_cast<int>(std::min<int32_t>(kChunkFrames, lines.stepsApart()));
+
+    const float w = smoothers[kSmoothWidth].value;
+    const float m = smoothers[kSmoothMix].value;
+    const Steady steady{0.5f + w,
+                        0.5f - w,
+                        mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
+                        mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
+                        smoothers[kSmoothBypass].value,
+                        enableHardClip || forceHardClip};
+    // Each chunk's inputs as floats (as the frame loop rounds them), all read before any
+    // of its outputs is written: a host may hand the same buffers for both.
+    alignas(16) float left[kChunkFrames], right[kChunkFrames];
+    for (VstInt32 first = 0; first < sampleFrames; first += chunk) {
+        const int count = static_cast<int>(std::min<VstInt32>(chunk, sampleFrames - first));
+        for (int i = 0; i < count; ++i) {
+            left[i] = static_cast<float>(inputs[0][first + i]);
+            right[i] = static_cast<float>(inputs[1][first + i]);
+        }
+        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
+    }
+    tone.endCall(sampleFrames, hp, lp);
+    return true;
+}
+
+template bool Plugin::processCall(float**, float**, VstInt32);
+template bool Plugin::processCall(double**, double**, VstInt32);
+
+template <class T>
+void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady)
+{
+    // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
+    // are left behind.
+    const int groups = (count + 3) / 4;
+    for (int i = count; i < 4 * groups; ++i)
+        left[i] = right[i] = 0.0f;
+
+    // The samples due, in pairs (left, right) of each frame.
+    alignas(16) float due[2 * kChunkFrames];
+    lines.readSteps(due, count);
+    for (int i = 2 * count; i < 8 * groups; ++i)
+        due[i] = 0.0f;
+
+    // What the lines store, four frames at a time: each its own output times its
+    // feedback plus its channel's input.
+    alignas(16) float stored[2 * kChunkFrames];
+    const __m128 feedback = dsp::lanes::pair(lines.feedback[0], lines.feedback[1]);
+    const __m128 feedbacks = _mm_movelh_ps(feedback, feedback);
+    const auto storeGroup = [&](int g) {
+        const __m128 l = _mm_load_ps(left + 4 * g), r = _mm_load_ps(right + 4 * g);
+        const float* d = due + 8 * g;
+        _mm_store_ps(stored + 8 * g, dsp::storableSamples(_mm_add_ps(_mm_mul_ps(_mm_load_ps(d), feedbacks),
+                                                                     _mm_unpacklo_ps(l, r))));
+        _mm_store_ps(stored + 8 * g + 4,
+                     dsp::storableSamples(
+                         _mm_add_ps(_mm_mul_ps(_mm_load_ps(d + 4), feedbacks), _mm_unpackhi_ps(l, r))));
+    };
+
+    // The width, the equal-power mix, the bypass crossfade and the hard clip, four frames
+    // at a time, out to the host.
+    alignas(16) float taps[2 * kChunkFrames]; // wL, wR of each frame
+    const __m128 halfPlusW = _mm_set1_ps(steady.halfPlusW), halfMinusW = _mm_set1_ps(steady.halfMinusW);
+    const __m128 dryGain = _mm_set1_ps(steady.dryGain), wetGain = _mm_set1_ps(steady.wetGain);
+    const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
+    const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
+    // The bypass's two forms and whole groups are told apart where the chunk starts, not
+    // in every group.
+    const auto mixGroup = [&](int g, auto off, auto whole) {
+        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
+        const __m128 wL = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 wR = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
+        const __m128 wetL = _mm_add_ps(_mm_mul_ps(halfPlusW, wL), _mm_mul_ps(halfMinusW, wR));
+        const __m128 wetR = _mm_add_ps(_mm_mul_ps(halfPlusW, wR), _mm_mul_ps(halfMinusW, wL));
+        __m128 l = _mm_add_ps(_mm_mul_ps(dryGain, dryL), _mm_mul_ps(wetGain, wetL));
+        __m128 r = _mm_add_ps(_mm_mul_ps(dryGain, dryR), _mm_mul_ps(wetGain, wetR));
+        if constexpr (off) {
+            l = fx::frames4::mixBypassAtRest(l, dryL);
+            r = fx::frames4::mixBypassAtRest(r, dryR);
+        } else {
+            l = _mm_add_ps(_mm_mul_ps(wetShare, l), _mm_mul_ps(bypass, dryL));
+            r = _mm_add_ps(_mm_mul_ps(wetShare, r), _mm_mul_ps(bypass, dryR));
+        }
+        if (steady.clip) {
+            l = fx::frames4::hardClip(l);
+            r = fx::frames4::hardClip(r);
+        }
+        if constexpr (whole) {
+            fx::frames4::store(outLeft + 4 * g, l);
+            fx::frames4::store(outRight + 4 * g, r);
+        } else {
+            const int n = std::min(4, count - 4 * g);
+            fx::frames4::store(outLeft + 4 * g, l, n);
+            fx::frames4::store(outRight + 4 * g, r, n);
+        }
+    };
+
+    // The lines' writes and the mix of the frames done so far among the tone steps.
+    if (bypassOff)
+        tone.runChunk(due, taps, count, storeGroup,
+                      [&](int g, auto whole) { mixGroup(g, std::true_type{}, whole); });
+    else
+        tone.runChunk(due, taps, count, storeGroup,
+                      [&](int g, auto whole) { mixGroup(g, std::false_type{}, whole); });
+    lines.writeSteps(stored, count);
+}
+
 void Plugin::endBlock()
 {
-    highPassL.sanitize();
-    highPassR.sanitize();
-    lowPassL.sanitize();
-    lowPassR.sanitize();
+    tone.sanitize();
     smoothers.restoreNonFinite();
 }
 

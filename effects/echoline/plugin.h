@@ -3,7 +3,7 @@
 // the right channel linkable to the left and both times syncable to the host's tempo.
 #pragma once
 
-#include "effects/dsp/biquad.h"
+#include "effects/dsp/echo_tone.h"
 #include "effects/dsp/feedback_delay_line.h"
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
@@ -124,17 +124,34 @@ public:
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any filter or smoother state a non-finite input made non-finite.
     void endBlock() override;
+    // A whole call while every smoother rests and no refresh of the tone sections in it
+    // changes them: for each chunk (no longer than either line, so its frames visit no
+    // slot twice) the lines' reads, their writes, the tone sections in four lanes and
+    // the mix as passes over the chunk. Otherwise false, and the frames run.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
+    using Road::processCall; // the number of the call now running
 
     enum Smoother { kSmoothBypass, kSmoothLowCut, kSmoothHighCut, kSmoothWidth, kSmoothMix, kNumSmoothers };
 
     dsp::FeedbackDelayPair::Lane line(int channel) const { return lines.lane(channel); }
 
 private:
+    // What the frames of a call at rest share.
+    struct Steady {
+        float halfPlusW, halfMinusW, dryGain, wetGain, bypass;
+        bool clip;
+    };
+    // The lines' lengths and feedbacks as the switches and knobs set them.
+    void setLines();
+    // One chunk of a whole call: the inputs as floats in left and right (room for a
+    // chunk), the outputs to the host.
+    template <class T>
+    void runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady);
+
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;
     dsp::FeedbackDelayPair lines; // lane 0 left, lane 1 right
-    dsp::BiquadHighPass highPassL, highPassR;
-    dsp::BiquadLowPass lowPassL, lowPassR;
+    dsp::EchoTone tone;           // chain A left, chain B right
     fx::SmootherBank<kNumSmoothers> smoothers;
     // The mix's cosine and sine, formed again only while the mix moves; the free times
     // and the feedbacks by their knobs.

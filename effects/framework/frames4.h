@@ -32,6 +32,18 @@ inline void store(double* p, __m128 v)
     _mm_storeu_pd(p, _mm_cvtps_pd(v));
     _mm_storeu_pd(p + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
 }
+// The first n (1..4) lanes to a host's samples, the end of a call that is no whole four.
+template <class T> void store(T* p, __m128 v, int n)
+{
+    if (n == 4) {
+        store(p, v);
+        return;
+    }
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    for (int i = 0; i < n; ++i)
+        p[i] = static_cast<T>(f[i]);
+}
 inline __m128 loadFirst(const float* p)
 {
     return _mm_load_ss(p);

@@ -3,7 +3,7 @@
 // width control and mixed with the input by an equal-power law.
 #pragma once
 
-#include "effects/dsp/biquad.h"
+#include "effects/dsp/echo_tone.h"
 #include "effects/dsp/feedback_delay_line.h"
 #include "effects/dsp/tempo_sync.h"
 #include "effects/framework/editor_base.h"
@@ -105,14 +105,10 @@ private:
     // Both always have one length, so they step at one position.
     dsp::FeedbackDelayPair lines;
     float lastB = 0.0f;
-    // The last chunk's tone sections missed with stepAhead: the next runs step at once.
-    bool toneMissed = false;
-    dsp::BiquadHighPass highPassA, highPassB;
-    dsp::BiquadLowPass lowPassA, lowPassB;
+    dsp::EchoTone tone; // chain A on tap A, chain B on tap B
     fx::SmootherBank<kNumSmoothers> smoothers;
     fx::LawCache mixCos, mixSin;
-    fx::LawCache freeTime;                  // the time while not synced, by its knob
-    fx::LawCache highPassTerm, lowPassTerm; // the sections' c, by the smoothed cutoffs
+    fx::LawCache freeTime; // the time while not synced, by its knob
 };
 
 } // namespace slapback

@@ -297,6 +297,61 @@ TEST(FeedbackDelayPair, EachLaneGivesTheBitsOfAScalarLine)
     }
 }
 
+// Runs of steps at once (all reads, then the writes of what write would store) read and
+// leave behind what the steps one at a time do: lanes in step and apart, in step again
+// after being apart, one lane wrapping inside a run, and lengths of 0 and 1, where a run
+// is one step. Runs of every size up to stepsApart, over noise with poison and tiny
+// values.
+TEST(FeedbackDelayPair, RunsOfStepsGiveTheStepsBits)
+{
+    auto x = testsig::noise(3000, 27, 0.8);
+    const float specials[] = {kNaN, kInf, 1e-21f, -1e-19f, 3e38f, -0.0f};
+    for (size_t i = 0; i < std::size(specials); ++i)
+        x[100 + 151 * i] = specials[i];
+    struct Segment {
+        int steps;
+        int32_t length0, length1;
+        float feedback0, feedback1;
+    } segments[] = {{400, 100, 37, 0.5f, -0.9f}, {500, 100, 100, 1.0f, 0.7f}, {30, 0, 1, 0.3f, 0.0f},
+                    {600, 64, 64, 0.9f, 0.9f},   {300, 5, 300, 0.6f, 1.0f},   {400, 300, 300, 0.0f, 0.5f}};
+    FeedbackDelayPair steps, runs;
+    steps.init(44100.0f, 100.0f);
+    runs.init(44100.0f, 100.0f);
+    int n = 0, sizeTurn = 0;
+    for (const Segment& s : segments) {
+        for (FeedbackDelayPair* p : {&steps, &runs}) {
+            p->setLength(0, s.length0);
+            p->setLength(1, s.length1);
+            p->feedback[0] = s.feedback0;
+            p->feedback[1] = s.feedback1;
+        }
+        ASSERT_EQ(runs.stepsApart(), std::max(std::min(s.length0, s.length1), int32_t{1}));
+        for (int end = n + s.steps; n < end;) {
+            const int most = runs.stepsApart();
+            const int sizes[] = {most, 1, 3, 17, most - 1};
+            const int count = std::min({std::max(sizes[sizeTurn++ % 5], 1), most, end - n});
+            std::vector<float> due(2 * static_cast<size_t>(count)), stored(due.size());
+            runs.readSteps(due.data(), count);
+            for (int i = 0; i < count; ++i, ++n) {
+                const float in0 = x[static_cast<size_t>(n)], in1 = -0.5f * in0;
+                float y0, y1;
+                steps.process(in0, in1, y0, y1);
+                const auto k = 2 * static_cast<size_t>(i);
+                ASSERT_EQ(bits(due[k]), bits(y0)) << "step " << n;
+                ASSERT_EQ(bits(due[k + 1]), bits(y1)) << "step " << n;
+                stored[k] = dsp::storableSample(due[k] * s.feedback0 + in0);
+                stored[k + 1] = dsp::storableSample(due[k + 1] * s.feedback1 + in1);
+            }
+            runs.writeSteps(stored.data(), count);
+            ASSERT_EQ(runs.lane(0).writeIndex, steps.lane(0).writeIndex) << "step " << n;
+            ASSERT_EQ(runs.lane(1).writeIndex, steps.lane(1).writeIndex) << "step " << n;
+        }
+        for (size_t i = 0; i < steps.buffer.size(); ++i)
+            ASSERT_EQ(bits(runs.buffer[i]), bits(steps.buffer[i]))
+                << "slot " << i / 2 << " of lane " << i % 2;
+    }
+}
+
 TEST(FeedbackDelayPair, LanesTakeTimesApartAndWithoutMemoryAreSilent)
 {
     FeedbackDelayPair pair;

@@ -309,6 +309,35 @@ TEST(EcholineEditor, DisplaysFollowTheLinkAndSyncFlags)
     editor->close();
 }
 
+// While the knobs rest a call runs whole (at 192 kHz the 10 Hz high-passes run in double
+// precision and every call runs frame by frame), and gives the samples of single frames
+// through processSample: lines in step and apart, under Link and Sync, lines shorter
+// than a chunk (at 22.05 kHz, and three frames long at 300 Hz), the bypass, the mix's
+// ends and feedback 1; on noise with strays, then silence long enough for the tone
+// sections to decay through the flush of tiny states into exact zeros.
+TEST(EcholineCalls, WholeCallsAtRestGiveTheFramesBits)
+{
+    Stereo input = withStrays(busyInput(30000));
+    input.left.resize(130000, 0.0f);
+    input.right.resize(130000, 0.0f);
+    const Settings apart = {{kLTime, 0.1f}, {kRTime, 0.15f}, {kLFBack, 0.6f}, {kRFBack, 0.9f},
+                            {kCutHP, 0.3f}, {kCutLP, 0.7f},  {kWidth, 0.3f}};
+    const WholeCallCase cases[] = {
+        {"defaults", {}, input},
+        {"lines apart", apart, input, 48000.0f},
+        {"link", {{kLink, 1.0f}, {kRTime, 0.5f}, {kRFBack, 0.3f}, {kLFBack, 1.0f}}, input},
+        {"sync", {{kSync, 1.0f}, {kLTime, 0.6f}, {kRTime, 0.47f}, {kLFBack, 0.5f}}, input},
+        {"short lines", {{kRTime, 0.05f}, {kRFBack, 0.5f}}, input, 22050.0f},
+        {"lines of three frames", {{kRTime, 0.1f}, {kLFBack, 0.7f}}, input, 300.0f},
+        {"bypassed", {{kBypass, 1.0f}, {kLFBack, 0.7f}}, input},
+        {"dry, mono", {{kMix, 0.0f}, {kWidth, 0.0f}, {kLFBack, 0.4f}}, input},
+        {"wet", {{kMix, 1.0f}, {kWidth, 0.6f}, {kCutLP, 0.4f}}, input, 96000.0f},
+        {"wide high-passes", {}, input, 192000.0f, false},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kCutHP, 0.2f}, {kLTime, 0.2f}, {kMix, 0.8f}});
+}
+
 // The delayed signal alone, its tone filters at their ends.
 TEST(EcholineRates, ToneFiltersAtTheirEndsHoldTheirLevelsFromEightTo384Kilohertz)
 {

@@ -129,7 +129,6 @@ public:
     // slot twice) the lines' reads, their writes, the tone sections in four lanes and
     // the mix as passes over the chunk. Otherwise false, and the frames run.
     template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
-    using Road::processCall; // the number of the call now running
 
     enum Smoother { kSmoothBypass, kSmoothLowCut, kSmoothHighCut, kSmoothWidth, kSmoothMix, kNumSmoothers };
 

@@ -8,6 +8,8 @@
 
 #include <emmintrin.h>
 
+#include <bit>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -56,6 +58,11 @@ public:
           drive(_mm_set1_ps(drive)), level(_mm_set1_ps(level))
     {}
 
+    // Whether all eight sections have one set of coefficients (they refresh together
+    // from one corner), with b0 and b1 positive, as every low-pass has them: what a run
+    // ahead takes for granted.
+    static bool shareCoefficients(const Sections& preSections, const Sections& postSections);
+
     // The histories back into the sections (as from() ordered them).
     void storeTo(const Sections& preSections, const Sections& postSections) const
     {
@@ -67,52 +74,188 @@ public:
     // sample first and seven zeros after it, each frame's first output into wet (left,
     // right of frame n at 2n, 2n + 1). The inputs are finite and bounded (no NaN ever
     // arises, so the clamp above is exact). Exact runs step as the sections do and
-    // answer whether no flush changed an output. Ahead runs (the inputs are vouched
-    // for: zeros or samples the flush keeps) skip the flushes and answer whether that
-    // was right; if not, the run is no good. CheckClip: the clipper's outputs are
-    // tested too, as keepsFlushedValues cannot vouch for them.
+    // answer whether no flush changed an output. Ahead runs (the sections share their
+    // coefficients, and the inputs are vouched for: +0 or samples the flush keeps) skip
+    // the flushes and answer whether that was right; if not, the run is no good.
+    // CheckClip: the clipper's outputs are tested too, as keepsFlushedValues cannot
+    // vouch for them.
     template <bool Ahead, bool CheckClip>
     bool run(const float* left, const float* right, float* wet, int frames);
 
 private:
     enum class Edge { none, fill, drain };
 
+    // One register stepped as its sections step, flushes and all; `changed` gathers
+    // the outputs the flush changed.
+    struct ExactRegister {
+        dsp::BiquadLanes lanes;
+        __m128 changed = _mm_setzero_ps();
+
+        // Masked: the lanes in `keep` hold as they were and report nothing.
+        template <bool Masked> __m128 step(__m128 x, __m128 keep)
+        {
+            const dsp::BiquadLanes before = lanes;
+            const __m128 y = lanes.step(x);
+            __m128 report = _mm_xor_ps(y, lanes.y1);
+            if constexpr (Masked) {
+                lanes.keepLanes(before, keep);
+                report = _mm_andnot_ps(keep, report);
+            }
+            changed = _mm_or_ps(changed, report);
+            return y;
+        }
+        bool clean() const { return allZero(changed); }
+        void storeTo(dsp::BiquadLanes& to) const { to = lanes; }
+    };
+
+    // One register stepped without the flushes, with the coefficients every lane
+    // shares. The histories are the samples as they came, so the product b0 * x2 of a
+    // step is the b0 * x of two steps before.
+    struct AheadRegister {
+        __m128 x1, x2, y1, y2;
+        __m128 b0x1, b0x2; // b0 * x1, b0 * x2
+
+        AheadRegister(const dsp::BiquadLanes& l, __m128 b0)
+            : x1(l.x1), x2(l.x2), y1(l.y1), y2(l.y2), b0x1(_mm_mul_ps(b0, l.x1)), b0x2(_mm_mul_ps(b0, l.x2))
+        {}
+
+        template <bool Masked> __m128 step(__m128 x, __m128 keep, const dsp::BiquadLanes& k)
+        {
+            const __m128 b0x = _mm_mul_ps(k.b0, x);
+            const __m128 y = _mm_sub_ps(
+                _mm_sub_ps(_mm_add_ps(_mm_add_ps(b0x, _mm_mul_ps(k.b1, x1)), b0x2), _mm_mul_ps(k.a1, y1)),
+                _mm_mul_ps(k.a2, y2));
+            if constexpr (Masked) {
+                const auto pick = [keep](__m128 old, __m128 now) {
+                    return _mm_or_ps(_mm_and_ps(keep, old), _mm_andnot_ps(keep, now));
+                };
+                x2 = pick(x2, x1);
+                x1 = pick(x1, x);
+                b0x2 = pick(b0x2, b0x1);
+                b0x1 = pick(b0x1, b0x);
+                y2 = pick(y2, y1);
+                y1 = pick(y1, y);
+            } else {
+                x2 = x1;
+                x1 = x;
+                b0x2 = b0x1;
+                b0x1 = b0x;
+                y2 = y1;
+                y1 = y;
+            }
+            return y;
+        }
+        void storeTo(dsp::BiquadLanes& to) const
+        {
+            to.x1 = x1;
+            to.x2 = x2;
+            to.y1 = y1;
+            to.y2 = y2;
+        }
+    };
+
+    // Lanes (0 and 2 the left channel's, 1 and 3 the right's) whose channel is silent
+    // for the whole run: its inputs and its sections' histories all +0. Such a channel's
+    // sections give +0 at every step (b0 and b1 are positive, so no product of a +0 is
+    // -0 where it would count), which the flush keeps.
+    __m128 silentLanes(const float* left, const float* right, int frames) const;
+
+    template <int... K, class F> static void forEach(std::integer_sequence<int, K...>, F&& f)
+    {
+        (f(std::integral_constant<int, K>{}), ...);
+    }
+    static __m128 infinity() { return _mm_castsi128_ps(_mm_set1_epi32(0x7f800000)); }
+    static bool allZero(__m128 v)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_setzero_si128())) == 0xffff;
+    }
+
     dsp::BiquadLanes pre, post;
     __m128 drive, level;
 };
 
+inline bool CascadeLanes::shareCoefficients(const Sections& preSections, const Sections& postSections)
+{
+    const dsp::BiquadCore& first = *preSections[0];
+    if (!(first.b0 > 0.0f && first.b1 > 0.0f))
+        return false;
+    const auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    for (const Sections* sections : {&preSections, &postSections})
+        for (const dsp::BiquadCore* s : *sections)
+            if (!same(s->b0, first.b0) || !same(s->b1, first.b1) || !same(s->a1, first.a1) ||
+                !same(s->a2, first.a2))
+                return false;
+    return true;
+}
+
+inline __m128 CascadeLanes::silentLanes(const float* left, const float* right, int frames) const
+{
+    __m128 heard = _mm_setzero_ps(); // lane 0 any bit of the left inputs, lane 1 of the right
+    int n = 0;
+    for (; n + 4 <= frames; n += 4) {
+        const __m128 l = _mm_loadu_ps(left + n), r = _mm_loadu_ps(right + n);
+        heard = _mm_or_ps(heard, _mm_or_ps(_mm_unpacklo_ps(l, r), _mm_unpackhi_ps(l, r)));
+    }
+    for (; n < frames; ++n)
+        heard = _mm_or_ps(heard, _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)));
+    heard = _mm_or_ps(heard, _mm_movehl_ps(heard, heard));
+    heard = _mm_movelh_ps(heard, heard);
+    for (const dsp::BiquadLanes* lanes : {&pre, &post})
+        heard = _mm_or_ps(heard, _mm_or_ps(_mm_or_ps(lanes->x1, lanes->x2), _mm_or_ps(lanes->y1, lanes->y2)));
+    // A channel is silent where both its lanes are.
+    heard = _mm_or_ps(heard, _mm_shuffle_ps(heard, heard, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(heard), _mm_setzero_si128()));
+}
+
 template <bool Ahead, bool CheckClip>
 bool CascadeLanes::run(const float* left, const float* right, float* wet, int frames)
 {
+    // Silence in both channels stays silence: every output +0, every history as it is.
+    const __m128 silent = silentLanes(left, right, frames);
+    if (_mm_movemask_ps(silent) == 0xf) {
+        for (int n = 0; n < 2 * frames; ++n)
+            wet[n] = 0.0f;
+        return true;
+    }
+
+    using Register = std::conditional_t<Ahead, AheadRegister, ExactRegister>;
     const __m128 zero = _mm_setzero_ps();
     const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
     const __m128 highLanes = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
-    __m128 missed = zero;
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const auto makeRegister = [&](const dsp::BiquadLanes& lanes) {
+        if constexpr (Ahead)
+            return AheadRegister(lanes, pre.b0);
+        else
+            return ExactRegister{lanes};
+    };
+    Register preLanes = makeRegister(pre), postLanes = makeRegister(post);
     // Each register's outputs of the last two ticks as they came (an exact run's
     // histories hold them flushed).
     __m128 pre1 = pre.y1, pre2 = pre.y2, post1 = post.y1, post2 = post.y2;
     // The clipped outputs of the pre register's second sections at the last odd tick
     // and the tick before it (lanes 2, 3 and 0, 1).
     __m128 clipped = zero;
+    __m128 clipMissed = zero;
+    // Ahead, the smallest magnitude of every output of both registers, lane by lane: a
+    // chain through each frame's steps, which goes into `smallest` at the frame's end (a
+    // chain through the whole run would carry a minimum from every step to the next). A
+    // lane whose outputs have no magnitude below 1e-20 kept every one of them as the
+    // flush does; 0 counts as below unless the lane's channel is silent.
+    __m128 smallest = infinity(), chain = infinity();
 
-    // One step of a register. Masked: the lanes in `keep` have no sub-sample of their
-    // own at this tick (the pipeline fills or drains) and hold as they were.
-    const auto step = [&](dsp::BiquadLanes& lanes, __m128 x, __m128 keep, auto masked) {
-        const dsp::BiquadLanes before = lanes;
-        __m128 report = zero;
-        __m128 y;
-        if constexpr (Ahead) {
-            y = lanes.stepAhead(x, report);
-        } else {
-            y = lanes.step(x);
-            report = _mm_xor_ps(y, lanes.y1);
-        }
-        if constexpr (decltype(masked)::value) {
-            lanes.keepLanes(before, keep);
-            report = _mm_andnot_ps(keep, report);
-        }
-        missed = _mm_or_ps(missed, report);
-        return y;
+    const auto step = [&](Register& r, __m128 x, __m128 keep, auto masked) {
+        if constexpr (Ahead)
+            return r.template step<decltype(masked)::value>(x, keep, pre);
+        else
+            return r.template step<decltype(masked)::value>(x, keep);
+    };
+    // The magnitudes of a step's outputs into the chain; the lanes in `keep` (all ones,
+    // a NaN, which MINPS passes over in its first operand) had none.
+    const auto gather = [&](__m128 y, __m128 keep) {
+        chain = _mm_min_ps(_mm_or_ps(_mm_and_ps(magnitudeBits, y), keep), chain);
     };
 
     const auto tick = [&](auto k, auto edge, __m128 in, float* out) {
@@ -120,6 +263,8 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
         constexpr Edge E = decltype(edge)::value;
         constexpr bool preRuns = !(E == Edge::drain && K >= 2);
         constexpr bool postRuns = !(E == Edge::fill && K < 4) && !(E == Edge::drain && K >= 6);
+        constexpr bool preMasked = K < 2 && E != Edge::none;
+        constexpr bool postMasked = (K == 4 || K == 5) && E != Edge::none;
         // Filling, the second sections start two ticks late; draining, they go on for two
         // ticks after the first ones stop (and so on down the cascade).
         const __m128 keep = E == Edge::fill ? highLanes : lowLanes;
@@ -127,50 +272,66 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
         if constexpr (postRuns)
             postIn = K % 2 == 0 ? _mm_movelh_ps(clipped, post2)
                                 : _mm_shuffle_ps(clipped, post2, _MM_SHUFFLE(1, 0, 3, 2));
+        __m128 preOut = zero, postOut = zero;
         if constexpr (preRuns) {
-            constexpr bool masked = K < 2 && E != Edge::none;
-            const __m128 y = step(pre, _mm_movelh_ps(in, pre2), keep, std::bool_constant<masked>{});
-            if constexpr (K % 2 == 1)
+            preOut = step(preLanes, _mm_movelh_ps(in, pre2), keep, std::bool_constant<preMasked>{});
+            if constexpr (K % 2 == 1) {
                 clipped = _mm_mul_ps(
-                    softClipLanes(_mm_mul_ps(drive, _mm_shuffle_ps(pre1, y, _MM_SHUFFLE(3, 2, 3, 2)))),
+                    softClipLanes(_mm_mul_ps(drive, _mm_shuffle_ps(pre1, preOut, _MM_SHUFFLE(3, 2, 3, 2)))),
                     level);
+                // Filling, the first pair is not the second sections' yet.
+                if constexpr (Ahead && CheckClip && !(E == Edge::fill && K == 1))
+                    clipMissed =
+                        _mm_or_ps(clipMissed, _mm_andnot_ps(dsp::BiquadLanes::kept(clipped), clipped));
+            }
             pre2 = pre1;
-            pre1 = y;
+            pre1 = preOut;
         }
         if constexpr (postRuns) {
-            constexpr bool masked = (K == 4 || K == 5) && E != Edge::none;
-            if constexpr (Ahead && CheckClip && !(E == Edge::drain && K >= 4))
-                missed = _mm_or_ps(
-                    missed, _mm_and_ps(lowLanes, _mm_andnot_ps(dsp::BiquadLanes::kept(postIn), postIn)));
-            const __m128 y = step(post, postIn, keep, std::bool_constant<masked>{});
+            postOut = step(postLanes, postIn, keep, std::bool_constant<postMasked>{});
             post2 = post1;
-            post1 = y;
+            post1 = postOut;
             if constexpr (K == 6)
-                _mm_storeh_pi(reinterpret_cast<__m64*>(out), y);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out), postOut);
+        }
+        if constexpr (Ahead) {
+            if constexpr (preRuns && postRuns && !preMasked && !postMasked) {
+                chain = _mm_min_ps(
+                    _mm_min_ps(_mm_and_ps(magnitudeBits, preOut), _mm_and_ps(magnitudeBits, postOut)), chain);
+            } else {
+                if constexpr (preRuns)
+                    gather(preOut, preMasked ? keep : zero);
+                if constexpr (postRuns)
+                    gather(postOut, postMasked ? keep : zero);
+            }
         }
     };
 
+    // The ticks of one frame (and the drain's six, beyond the last frame) unrolled: each
+    // tick's place in the frame is a constant.
+    const auto ticks = [&](auto edge, auto count, __m128 in, float* out) {
+        chain = infinity();
+        forEach(std::make_integer_sequence<int, decltype(count)::value>{},
+                [&](auto k) { tick(k, edge, decltype(k)::value == 0 ? in : zero, out); });
+        smallest = _mm_min_ps(chain, smallest);
+    };
     const auto frameTicks = [&](auto edge, int n) {
-        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n));
-        float* out = wet + 2 * n;
-        [&]<int... K>(std::integer_sequence<int, K...>)
-        {
-            (tick(std::integral_constant<int, K>{}, edge, K == 0 ? in : zero, out), ...);
-        }
-        (std::make_integer_sequence<int, 8>{});
+        ticks(edge, std::integral_constant<int, 8>{},
+              _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)), wet + 2 * n);
     };
-
     frameTicks(std::integral_constant<Edge, Edge::fill>{}, 0);
     for (int n = 1; n < frames; ++n)
         frameTicks(std::integral_constant<Edge, Edge::none>{}, n);
-    [&]<int... K>(std::integer_sequence<int, K...>)
-    {
-        (tick(std::integral_constant<int, K>{}, std::integral_constant<Edge, Edge::drain>{}, zero, nullptr),
-         ...);
-    }
-    (std::make_integer_sequence<int, 6>{});
+    ticks(std::integral_constant<Edge, Edge::drain>{}, std::integral_constant<int, 6>{}, zero, nullptr);
 
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) == 0xffff;
+    preLanes.storeTo(pre);
+    postLanes.storeTo(post);
+    if constexpr (Ahead) {
+        const __m128 below = _mm_cmplt_ps(smallest, _mm_set1_ps(1e-20f));
+        return _mm_movemask_ps(_mm_andnot_ps(silent, below)) == 0 && allZero(clipMissed);
+    } else {
+        return preLanes.clean() && postLanes.clean();
+    }
 }
 
 } // namespace scorcher

@@ -124,6 +124,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                                                 &pre[1].sections[1]};
     const CascadeLanes::Sections postSections = {&post[0].sections[0], &post[1].sections[0],
                                                  &post[0].sections[1], &post[1].sections[1]};
+    const bool ahead = scan.flushKept && CascadeLanes::shareCoefficients(preSections, postSections);
     const bool checkClip = !keepsFlushedValues(drive, level);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     // Each chunk's inputs as floats, all read before any of its outputs is written (a
@@ -143,7 +144,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
         // where it misses, again from the same histories, exactly.
         CascadeLanes lanes(preSections, postSections, drive, level);
         bool done = false;
-        if (scan.flushKept && !flushedLately)
+        if (ahead && !flushedLately)
             done = checkClip ? lanes.run<true, true>(left, right, wet, count)
                              : lanes.run<true, false>(left, right, wet, count);
         if (!done) {

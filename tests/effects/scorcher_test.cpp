@@ -309,11 +309,13 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
         float drive, level;
         bool aheadHolds;
         bool onlyTheClipTestFinds = false;
+        bool rightSilent = false; // its inputs and histories +0
     };
     const Row rows[] = {
         {"noise", 0.5f, 40, false, 0.1f, 0.2f, 5.0f, 1.0f, true},
         {"driven noise at a low level", 0.8f, 40, false, -0.3f, 0.05f, 50.0f, 0.01f, true},
         {"silence", 0.0f, 40, false, 0.0f, 0.0f, 5.0f, 1.0f, true},
+        {"silence on the right only", 0.5f, 40, false, 0.1f, 0.2f, 5.0f, 1.0f, true, false, true},
         {"a decay into silence", 1e-12f, 2, false, 0.0f, 0.0f, 5.0f, 1.0f, false},
         // Offsets: the pre outputs stay near 1e-16, the post ones decay from 1e15.
         {"a clipper output below the flush", 1e-15f, 40, true, 0.0f, 1e15f, 5.0f, 1e-5f, false, true},
@@ -329,15 +331,20 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
             dsp::BiquadLowPass& section = start.s[k];
             section.c = c;
             section.process(0.0f); // the first refresh
-            const float h = (k < 4 ? row.preHistory : row.postHistory) * (k % 2 ? -1.0f : 1.0f);
+            // Histories as the flush leaves them: never -0.
+            const float v = k < 4 ? row.preHistory : row.postHistory;
+            const float h = k % 2 ? (row.rightSilent ? 0.0f : 0.0f - v) : v;
             section.x1 = section.y1 = h;
             section.x2 = section.y2 = 0.5f * h;
         }
         alignas(16) float left[kFrames], right[kFrames];
         for (int n = 0; n < kFrames; ++n) {
             const auto f = static_cast<std::size_t>(n);
-            left[n] = n < row.loudFrames ? (row.dc ? 1.0f : noiseL[f]) * row.inputLevel : 0.0f;
-            right[n] = n < row.loudFrames ? (row.dc ? 0.5f : noiseR[f]) * row.inputLevel : 0.0f;
+            // Inputs as a run ahead takes them: never -0 (the silent rows' products would be).
+            const auto vouched = [](float v) { return v == 0.0f ? 0.0f : v; };
+            left[n] = vouched(n < row.loudFrames ? (row.dc ? 1.0f : noiseL[f]) * row.inputLevel : 0.0f);
+            right[n] = vouched(
+                n < row.loudFrames && !row.rightSilent ? (row.dc ? 0.5f : noiseR[f]) * row.inputLevel : 0.0f);
         }
 
         Cascade alone = start;

@@ -45,8 +45,7 @@ inline bool keepsFlushedValues(float drive, float level)
 // behind its first (their input is the output of two ticks before), so a register's
 // step never waits for its own output of the tick before except through its
 // recurrence; the post register's first sections take the clipped outputs of the pre
-// register's second sections of two ticks before. The output of frame n, the post
-// register's second sections at sub-sample 8n, comes out at tick 8n + 6.
+// register's second sections of four ticks before (see run).
 class CascadeLanes
 {
 public:
@@ -235,16 +234,21 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
     // Each register's outputs of the last two ticks as they came (an exact run's
     // histories hold them flushed).
     __m128 pre1 = pre.y1, pre2 = pre.y2, post1 = post.y1, post2 = post.y2;
-    // The clipped outputs of the pre register's second sections at the last odd tick
-    // and the tick before it (lanes 2, 3 and 0, 1).
-    __m128 clipped = zero;
+    // The clipped outputs of the pre register's second sections formed at the last odd
+    // tick (lanes 0, 1 from the tick before it, lanes 2, 3 from that tick) and at the odd
+    // tick before: the post register's first sections take them four ticks late, so
+    // the clipper's latency lies far off the post register's chain.
+    __m128 clipped = zero, older = zero;
     __m128 clipMissed = zero;
-    // Ahead, the smallest magnitude of every output of both registers, lane by lane: a
-    // chain through each frame's steps, which goes into `smallest` at the frame's end (a
-    // chain through the whole run would carry a minimum from every step to the next). A
-    // lane whose outputs have no magnitude below 1e-20 kept every one of them as the
-    // flush does; 0 counts as below unless the lane's channel is silent.
+    // Ahead, the smallest magnitude of every output of both registers, lane by lane. Each
+    // output is taken two steps later from the history (or from the histories the run
+    // leaves), off the chain of the steps: a chain through each frame's ticks, which goes
+    // into `smallest` at the frame's end (a chain through the whole run would carry a
+    // minimum from every step to the next). A lane whose outputs have no magnitude below
+    // 1e-20 kept every one of them as the flush does; 0 counts as below unless the lane's
+    // channel is silent.
     __m128 smallest = infinity(), chain = infinity();
+    const auto magnitude = [&](__m128 v) { return _mm_and_ps(magnitudeBits, v); };
 
     const auto step = [&](Register& r, __m128 x, __m128 keep, auto masked) {
         if constexpr (Ahead)
@@ -252,32 +256,38 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
         else
             return r.template step<decltype(masked)::value>(x, keep);
     };
-    // The magnitudes of a step's outputs into the chain; the lanes in `keep` (all ones,
-    // a NaN, which MINPS passes over in its first operand) had none.
-    const auto gather = [&](__m128 y, __m128 keep) {
-        chain = _mm_min_ps(_mm_or_ps(_mm_and_ps(magnitudeBits, y), keep), chain);
-    };
 
+    // The pipeline: at tick t the pre register's first sections take sub-sample t, its
+    // second ones t - 2, the post register's first ones t - 6 and its second ones t - 8,
+    // whose output of sub-sample 8n (frame n) comes out at tick 8n + 8, the first tick
+    // of the next frame. Filling, each starts that much later; draining, each goes on
+    // that much longer, and the lanes without a sub-sample of their own hold.
     const auto tick = [&](auto k, auto edge, __m128 in, float* out) {
         constexpr int K = decltype(k)::value;
         constexpr Edge E = decltype(edge)::value;
         constexpr bool preRuns = !(E == Edge::drain && K >= 2);
-        constexpr bool postRuns = !(E == Edge::fill && K < 4) && !(E == Edge::drain && K >= 6);
+        constexpr bool postRuns = !(E == Edge::fill && K < 6);
         constexpr bool preMasked = K < 2 && E != Edge::none;
-        constexpr bool postMasked = (K == 4 || K == 5) && E != Edge::none;
-        // Filling, the second sections start two ticks late; draining, they go on for two
-        // ticks after the first ones stop (and so on down the cascade).
+        constexpr bool postMasked = K >= 6 && E != Edge::none;
         const __m128 keep = E == Edge::fill ? highLanes : lowLanes;
+        if constexpr (Ahead) {
+            if constexpr (preRuns && postRuns)
+                chain = _mm_min_ps(_mm_min_ps(magnitude(preLanes.y2), magnitude(postLanes.y2)), chain);
+            else if constexpr (preRuns)
+                chain = _mm_min_ps(magnitude(preLanes.y2), chain);
+            else
+                chain = _mm_min_ps(magnitude(postLanes.y2), chain);
+        }
         __m128 postIn = zero;
         if constexpr (postRuns)
-            postIn = K % 2 == 0 ? _mm_movelh_ps(clipped, post2)
-                                : _mm_shuffle_ps(clipped, post2, _MM_SHUFFLE(1, 0, 3, 2));
-        __m128 preOut = zero, postOut = zero;
+            postIn = K % 2 == 0 ? _mm_movelh_ps(older, post2)
+                                : _mm_shuffle_ps(older, post2, _MM_SHUFFLE(1, 0, 3, 2));
         if constexpr (preRuns) {
-            preOut = step(preLanes, _mm_movelh_ps(in, pre2), keep, std::bool_constant<preMasked>{});
+            const __m128 y = step(preLanes, _mm_movelh_ps(in, pre2), keep, std::bool_constant<preMasked>{});
             if constexpr (K % 2 == 1) {
+                older = clipped;
                 clipped = _mm_mul_ps(
-                    softClipLanes(_mm_mul_ps(drive, _mm_shuffle_ps(pre1, preOut, _MM_SHUFFLE(3, 2, 3, 2)))),
+                    softClipLanes(_mm_mul_ps(drive, _mm_shuffle_ps(pre1, y, _MM_SHUFFLE(3, 2, 3, 2)))),
                     level);
                 // Filling, the first pair is not the second sections' yet.
                 if constexpr (Ahead && CheckClip && !(E == Edge::fill && K == 1))
@@ -285,48 +295,40 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
                         _mm_or_ps(clipMissed, _mm_andnot_ps(dsp::BiquadLanes::kept(clipped), clipped));
             }
             pre2 = pre1;
-            pre1 = preOut;
+            pre1 = y;
+        } else if constexpr (K % 2 == 1) {
+            older = clipped;
         }
         if constexpr (postRuns) {
-            postOut = step(postLanes, postIn, keep, std::bool_constant<postMasked>{});
+            const __m128 y = step(postLanes, postIn, keep, std::bool_constant<postMasked>{});
             post2 = post1;
-            post1 = postOut;
-            if constexpr (K == 6)
-                _mm_storeh_pi(reinterpret_cast<__m64*>(out), postOut);
-        }
-        if constexpr (Ahead) {
-            if constexpr (preRuns && postRuns && !preMasked && !postMasked) {
-                chain = _mm_min_ps(
-                    _mm_min_ps(_mm_and_ps(magnitudeBits, preOut), _mm_and_ps(magnitudeBits, postOut)), chain);
-            } else {
-                if constexpr (preRuns)
-                    gather(preOut, preMasked ? keep : zero);
-                if constexpr (postRuns)
-                    gather(postOut, postMasked ? keep : zero);
-            }
+            post1 = y;
+            if constexpr (K == 0)
+                _mm_storeh_pi(reinterpret_cast<__m64*>(out), y);
         }
     };
 
-    // The ticks of one frame (and the drain's six, beyond the last frame) unrolled: each
-    // tick's place in the frame is a constant.
-    const auto ticks = [&](auto edge, auto count, __m128 in, float* out) {
+    // The ticks of one frame unrolled: each tick's place in the frame is a constant.
+    // `out` is where the output of the frame before goes.
+    const auto ticks = [&](auto edge, __m128 in, float* out) {
         chain = infinity();
-        forEach(std::make_integer_sequence<int, decltype(count)::value>{},
+        forEach(std::make_integer_sequence<int, 8>{},
                 [&](auto k) { tick(k, edge, decltype(k)::value == 0 ? in : zero, out); });
         smallest = _mm_min_ps(chain, smallest);
     };
     const auto frameTicks = [&](auto edge, int n) {
-        ticks(edge, std::integral_constant<int, 8>{},
-              _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)), wet + 2 * n);
+        ticks(edge, _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)), wet + 2 * n - 2);
     };
     frameTicks(std::integral_constant<Edge, Edge::fill>{}, 0);
     for (int n = 1; n < frames; ++n)
         frameTicks(std::integral_constant<Edge, Edge::none>{}, n);
-    ticks(std::integral_constant<Edge, Edge::drain>{}, std::integral_constant<int, 6>{}, zero, nullptr);
+    ticks(std::integral_constant<Edge, Edge::drain>{}, zero, wet + 2 * frames - 2);
 
     preLanes.storeTo(pre);
     postLanes.storeTo(post);
     if constexpr (Ahead) {
+        smallest = _mm_min_ps(_mm_min_ps(magnitude(preLanes.y1), magnitude(preLanes.y2)), smallest);
+        smallest = _mm_min_ps(_mm_min_ps(magnitude(postLanes.y1), magnitude(postLanes.y2)), smallest);
         const __m128 below = _mm_cmplt_ps(smallest, _mm_set1_ps(1e-20f));
         return _mm_movemask_ps(_mm_andnot_ps(silent, below)) == 0 && allZero(clipMissed);
     } else {

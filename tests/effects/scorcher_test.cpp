@@ -317,8 +317,9 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
         {"silence", 0.0f, 40, false, 0.0f, 0.0f, 5.0f, 1.0f, true},
         {"silence on the right only", 0.5f, 40, false, 0.1f, 0.2f, 5.0f, 1.0f, true, false, true},
         {"a decay into silence", 1e-12f, 2, false, 0.0f, 0.0f, 5.0f, 1.0f, false},
-        // Offsets: the pre outputs stay near 1e-16, the post ones decay from 1e15.
-        {"a clipper output below the flush", 1e-15f, 40, true, 0.0f, 1e15f, 5.0f, 1e-5f, false, true},
+        // Offsets (the right one negative, as its histories): the pre outputs stay near
+        // 1e-16, the post ones decay from 1e15.
+        {"a clipper output below the flush", 1e-15f, 40, true, 1e-16f, 1e15f, 5.0f, 1e-5f, false, true},
     };
     constexpr int kFrames = 40;
     const float c =
@@ -343,8 +344,9 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
             // Inputs as a run ahead takes them: never -0 (the silent rows' products would be).
             const auto vouched = [](float v) { return v == 0.0f ? 0.0f : v; };
             left[n] = vouched(n < row.loudFrames ? (row.dc ? 1.0f : noiseL[f]) * row.inputLevel : 0.0f);
-            right[n] = vouched(
-                n < row.loudFrames && !row.rightSilent ? (row.dc ? 0.5f : noiseR[f]) * row.inputLevel : 0.0f);
+            right[n] =
+                vouched(n < row.loudFrames && !row.rightSilent ? (row.dc ? -0.5f : noiseR[f]) * row.inputLevel
+                                                               : 0.0f);
         }
 
         Cascade alone = start;

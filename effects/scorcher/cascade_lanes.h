@@ -109,13 +109,14 @@ private:
 
     // One register stepped without the flushes, with the coefficients every lane
     // shares. The histories are the samples as they came, so the product b0 * x2 of a
-    // step is the b0 * x of two steps before.
+    // step is the b0 * x of two steps before; x2 itself is not kept (the run knows what
+    // it is at its end).
     struct AheadRegister {
-        __m128 x1, x2, y1, y2;
+        __m128 x1, y1, y2;
         __m128 b0x1, b0x2; // b0 * x1, b0 * x2
 
         AheadRegister(const dsp::BiquadLanes& l, __m128 b0)
-            : x1(l.x1), x2(l.x2), y1(l.y1), y2(l.y2), b0x1(_mm_mul_ps(b0, l.x1)), b0x2(_mm_mul_ps(b0, l.x2))
+            : x1(l.x1), y1(l.y1), y2(l.y2), b0x1(_mm_mul_ps(b0, l.x1)), b0x2(_mm_mul_ps(b0, l.x2))
         {}
 
         template <bool Masked> __m128 step(__m128 x, __m128 keep, const dsp::BiquadLanes& k)
@@ -128,14 +129,12 @@ private:
                 const auto pick = [keep](__m128 old, __m128 now) {
                     return _mm_or_ps(_mm_and_ps(keep, old), _mm_andnot_ps(keep, now));
                 };
-                x2 = pick(x2, x1);
                 x1 = pick(x1, x);
                 b0x2 = pick(b0x2, b0x1);
                 b0x1 = pick(b0x1, b0x);
                 y2 = pick(y2, y1);
                 y1 = pick(y1, y);
             } else {
-                x2 = x1;
                 x1 = x;
                 b0x2 = b0x1;
                 b0x1 = b0x;
@@ -144,7 +143,7 @@ private:
             }
             return y;
         }
-        void storeTo(dsp::BiquadLanes& to) const
+        void storeTo(dsp::BiquadLanes& to, __m128 x2) const
         {
             to.x1 = x1;
             to.x2 = x2;
@@ -324,8 +323,18 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
         frameTicks(std::integral_constant<Edge, Edge::none>{}, n);
     ticks(std::integral_constant<Edge, Edge::drain>{}, zero, wet + 2 * frames - 2);
 
-    preLanes.storeTo(pre);
-    postLanes.storeTo(post);
+    if constexpr (Ahead) {
+        // Each lane's input of the step before its last: for the pre register's first
+        // sections the zero of sub-sample 8F - 2 (F frames); for both registers' second
+        // sections the first ones' output of that sub-sample, which the first ones (done
+        // two ticks earlier) hold as y2; for the post register's first sections its
+        // clipped input, formed at the drain's second tick.
+        preLanes.storeTo(pre, _mm_movelh_ps(zero, preLanes.y2));
+        postLanes.storeTo(post, _mm_movelh_ps(clipped, postLanes.y2));
+    } else {
+        preLanes.storeTo(pre);
+        postLanes.storeTo(post);
+    }
     if constexpr (Ahead) {
         smallest = _mm_min_ps(_mm_min_ps(magnitude(preLanes.y1), magnitude(preLanes.y2)), smallest);
         smallest = _mm_min_ps(_mm_min_ps(magnitude(postLanes.y1), magnitude(postLanes.y2)), smallest);

@@ -74,8 +74,11 @@ public:
     // right of frame n at 2n, 2n + 1). The inputs are finite and bounded (no NaN ever
     // arises, so the clamp above is exact). Exact runs step as the sections do and
     // answer whether no flush changed an output. Ahead runs (the sections share their
-    // coefficients, and the inputs are vouched for: +0 or samples the flush keeps) skip
-    // the flushes and answer whether that was right; if not, the run is no good.
+    // coefficients, and no input is tiny: 0 in magnitude or at least 1e-20) skip the
+    // flushes and answer whether that was right; if not, the run is no good. An input of
+    // -0, which the flush makes +0, needs no test: each of the three products that take
+    // it is added to a +0 first (a stuffed zero's product, or the sum of two), which
+    // gives +0 with either sign, and the run ends on stuffed zeros.
     // CheckClip: the clipper's outputs are tested too, as keepsFlushedValues cannot
     // vouch for them.
     template <bool Ahead, bool CheckClip>

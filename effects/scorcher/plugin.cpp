@@ -64,9 +64,10 @@ namespace {
 
 // What a whole call needs to know of its input samples, as the frames round them to
 // float: whether all are finite and within the state limit (so nothing in the lanes
-// overflows or turns NaN), and whether the flush keeps every one as it is.
+// overflows or turns NaN), and whether none is tiny (a magnitude below 1e-20 other than
+// 0), which would take the lanes off a run ahead.
 struct InputScan {
-    bool bounded, flushKept;
+    bool bounded, noneTiny;
 };
 
 template <class T> InputScan scanInputs(T* const* inputs, VstInt32 frames)
@@ -76,7 +77,7 @@ template <class T> InputScan scanInputs(T* const* inputs, VstInt32 frames)
     __m128 flushed = _mm_setzero_ps();
     const auto take = [&](__m128 v) {
         within = _mm_and_ps(within, _mm_cmple_ps(fx::frames4::magnitude(v), limit));
-        flushed = _mm_or_ps(flushed, _mm_andnot_ps(dsp::BiquadLanes::kept(v), v));
+        flushed = _mm_or_ps(flushed, _mm_andnot_ps(dsp::BiquadLanes::kept(v), fx::frames4::magnitude(v)));
     };
     VstInt32 i = 0;
     for (; i + 4 <= frames; i += 4) {
@@ -124,7 +125,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                                                 &pre[1].sections[1]};
     const CascadeLanes::Sections postSections = {&post[0].sections[0], &post[1].sections[0],
                                                  &post[0].sections[1], &post[1].sections[1]};
-    const bool ahead = scan.flushKept && CascadeLanes::shareCoefficients(preSections, postSections);
+    const bool ahead = scan.noneTiny && CascadeLanes::shareCoefficients(preSections, postSections);
     const bool checkClip = !keepsFlushedValues(drive, level);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     // Each chunk's inputs as floats, all read before any of its outputs is written (a

@@ -341,12 +341,15 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
         alignas(16) float left[kFrames], right[kFrames];
         for (int n = 0; n < kFrames; ++n) {
             const auto f = static_cast<std::size_t>(n);
-            // Inputs as a run ahead takes them: never -0 (the silent rows' products would be).
-            const auto vouched = [](float v) { return v == 0.0f ? 0.0f : v; };
-            left[n] = vouched(n < row.loudFrames ? (row.dc ? 1.0f : noiseL[f]) * row.inputLevel : 0.0f);
-            right[n] =
-                vouched(n < row.loudFrames && !row.rightSilent ? (row.dc ? -0.5f : noiseR[f]) * row.inputLevel
-                                                               : 0.0f);
+            // Silence is +0 (the products of negative noise and 0 would be -0); the noise
+            // rows take a -0 now and then, which a run ahead need not avoid.
+            const auto sample = [&](bool on, float noise, float offset) {
+                if (!on || row.inputLevel == 0.0f)
+                    return 0.0f;
+                return row.dc ? offset * row.inputLevel : n % 7 == 3 ? -0.0f : noise * row.inputLevel;
+            };
+            left[n] = sample(n < row.loudFrames, noiseL[f], 1.0f);
+            right[n] = sample(n < row.loudFrames && !row.rightSilent, noiseR[f], -0.5f);
         }
 
         Cascade alone = start;

@@ -156,9 +156,9 @@ private:
     };
 
     // Lanes (0 and 2 the left channel's, 1 and 3 the right's) whose channel is silent
-    // for the whole run: its inputs and its sections' histories all +0. Such a channel's
-    // sections give +0 at every step (b0 and b1 are positive, so no product of a +0 is
-    // -0 where it would count), which the flush keeps.
+    // for the whole run: its inputs 0 and its sections' histories all +0. Such a
+    // channel's sections give +0 at every step (b0 and b1 are positive, so no product of
+    // a +0 is -0 where it would count), which the flush keeps.
     __m128 silentLanes(const float* left, const float* right, int frames) const;
 
     template <int... K, class F> static void forEach(std::integer_sequence<int, K...>, F&& f)
@@ -201,7 +201,9 @@ inline __m128 CascadeLanes::silentLanes(const float* left, const float* right, i
     }
     for (; n < frames; ++n)
         heard = _mm_or_ps(heard, _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)));
-    heard = _mm_or_ps(heard, _mm_movehl_ps(heard, heard));
+    // An input of -0 is silence too (see run).
+    heard = _mm_and_ps(_mm_or_ps(heard, _mm_movehl_ps(heard, heard)),
+                       _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     heard = _mm_movelh_ps(heard, heard);
     for (const dsp::BiquadLanes* lanes : {&pre, &post})
         heard = _mm_or_ps(heard, _mm_or_ps(_mm_or_ps(lanes->x1, lanes->x2), _mm_or_ps(lanes->y1, lanes->y2)));

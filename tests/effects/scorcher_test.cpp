@@ -341,12 +341,12 @@ TEST(ScorcherLanes, RunsGiveTheSectionsBitsOrReportTheMiss)
         alignas(16) float left[kFrames], right[kFrames];
         for (int n = 0; n < kFrames; ++n) {
             const auto f = static_cast<std::size_t>(n);
-            // Silence is +0 (the products of negative noise and 0 would be -0); the noise
-            // rows take a -0 now and then, which a run ahead need not avoid.
+            // Every row but the offsets takes a -0 now and then, in silence and in noise:
+            // a run ahead need not avoid it.
             const auto sample = [&](bool on, float noise, float offset) {
-                if (!on || row.inputLevel == 0.0f)
-                    return 0.0f;
-                return row.dc ? offset * row.inputLevel : n % 7 == 3 ? -0.0f : noise * row.inputLevel;
+                if (row.dc)
+                    return offset * row.inputLevel;
+                return n % 7 == 3 ? -0.0f : on ? noise * row.inputLevel + 0.0f : 0.0f;
             };
             left[n] = sample(n < row.loudFrames, noiseL[f], 1.0f);
             right[n] = sample(n < row.loudFrames && !row.rightSilent, noiseR[f], -0.5f);

@@ -125,7 +125,10 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                                                 &pre[1].sections[1]};
     const CascadeLanes::Sections postSections = {&post[0].sections[0], &post[1].sections[0],
                                                  &post[0].sections[1], &post[1].sections[1]};
-    const bool ahead = scan.noneTiny && CascadeLanes::shareCoefficients(preSections, postSections);
+    // At level 0 every negative clipper output is -0, which a run ahead would report
+    // every time: those calls step exactly at once.
+    const bool ahead =
+        scan.noneTiny && level > 0.0f && CascadeLanes::shareCoefficients(preSections, postSections);
     const bool checkClip = !keepsFlushedValues(drive, level);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     // Each chunk's inputs as floats, all read before any of its outputs is written (a

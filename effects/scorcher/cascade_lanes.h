@@ -58,8 +58,8 @@ public:
     {}
 
     // Whether all eight sections have one set of coefficients (they refresh together
-    // from one corner), with b0 and b1 positive, as every low-pass has them: what a run
-    // ahead takes for granted.
+    // from one corner), with b0 and b1 positive, as every low-pass has them: what every
+    // run takes for granted.
     static bool shareCoefficients(const Sections& preSections, const Sections& postSections);
 
     // The histories back into the sections (as from() ordered them).
@@ -72,9 +72,9 @@ public:
     // Eight sub-samples of every frame through the sections, the frame's left and right
     // sample first and seven zeros after it, each frame's first output into wet (left,
     // right of frame n at 2n, 2n + 1). The inputs are finite and bounded (no NaN ever
-    // arises, so the clamp above is exact). Exact runs step as the sections do and
-    // answer whether no flush changed an output. Ahead runs (the sections share their
-    // coefficients, and no input is tiny: 0 in magnitude or at least 1e-20) skip the
+    // arises, so the clamp above is exact), and the sections share their coefficients.
+    // Exact runs step as the sections do and answer whether no flush changed an
+    // output. Ahead runs (no input is tiny: 0 in magnitude or at least 1e-20) skip the
     // flushes and answer whether that was right; if not, the run is no good. An input of
     // -0, which the flush makes +0, needs no test: each of the three products that take
     // it is added to a +0 first (a stuffed zero's product, or the sum of two), which

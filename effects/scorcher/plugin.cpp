@@ -7,6 +7,7 @@
 #include "effects/framework/steady_call.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace scorcher {
@@ -105,30 +106,38 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     if (!dsp::isUsableState(drive) || !dsp::isUsableState(level))
         return false;
 
-    // Every section in the float form with usable histories, and every refresh among the
-    // call's steps (eight a frame) keeping it as it is.
-    const std::int64_t steps = std::int64_t{kOversampling} * sampleFrames;
-    for (std::array<Pair, 2>* filter : {&pre, &post})
-        for (Pair& pair : *filter)
-            for (dsp::BiquadLowPass& s : pair.sections) {
-                if (!dsp::BiquadLanes::fits(s) || !dsp::isUsableState(s.x1) || !dsp::isUsableState(s.x2) ||
-                    !dsp::isUsableState(s.y1) || !dsp::isUsableState(s.y2))
-                    return false;
-                if (s.callsBeforeRefresh() < steps && !s.refreshKeeps(false, s.c, s.damping))
-                    return false;
-            }
-    const InputScan scan = scanInputs(inputs, sampleFrames);
-    if (!scan.bounded)
-        return false;
-
+    // Every section in the float form with usable histories, all alike in corner,
+    // damping and coefficients (they refresh together from one corner), and every
+    // refresh among the call's steps (eight a frame) keeping them as they are: a refresh
+    // reads only those, so one section's answer is every section's.
     const CascadeLanes::Sections preSections = {&pre[0].sections[0], &pre[1].sections[0], &pre[0].sections[1],
                                                 &pre[1].sections[1]};
     const CascadeLanes::Sections postSections = {&post[0].sections[0], &post[1].sections[0],
                                                  &post[0].sections[1], &post[1].sections[1]};
+    if (!CascadeLanes::shareCoefficients(preSections, postSections))
+        return false;
+    const dsp::BiquadLowPass& first = pre[0].sections[0];
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const std::int64_t steps = std::int64_t{kOversampling} * sampleFrames;
+    bool refreshes = false;
+    for (std::array<Pair, 2>* filter : {&pre, &post})
+        for (Pair& pair : *filter)
+            for (dsp::BiquadLowPass& s : pair.sections) {
+                if (!dsp::BiquadLanes::fits(s) || !dsp::isUsableState(s.x1) || !dsp::isUsableState(s.x2) ||
+                    !dsp::isUsableState(s.y1) || !dsp::isUsableState(s.y2) || bits(s.c) != bits(first.c) ||
+                    bits(s.damping) != bits(first.damping))
+                    return false;
+                refreshes = refreshes || s.callsBeforeRefresh() < steps;
+            }
+    if (refreshes && !first.refreshKeeps(false, first.c, first.damping))
+        return false;
+    const InputScan scan = scanInputs(inputs, sampleFrames);
+    if (!scan.bounded)
+        return false;
+
     // At level 0 every negative clipper output is -0, which a run ahead would report
     // every time: those calls step exactly at once.
-    const bool ahead =
-        scan.noneTiny && level > 0.0f && CascadeLanes::shareCoefficients(preSections, postSections);
+    const bool ahead = scan.noneTiny && level > 0.0f;
     const bool checkClip = !keepsFlushedValues(drive, level);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     // Each chunk's inputs as floats, all read before any of its outputs is written (a

@@ -313,20 +313,18 @@ bool CascadeLanes::run(const float* left, const float* right, float* wet, int fr
     };
 
     // The ticks of one frame unrolled: each tick's place in the frame is a constant.
-    // `out` is where the output of the frame before goes.
+    // `out` is where the output of the frame before goes (none before the first).
     const auto ticks = [&](auto edge, __m128 in, float* out) {
         chain = infinity();
         forEach(std::make_integer_sequence<int, 8>{},
                 [&](auto k) { tick(k, edge, decltype(k)::value == 0 ? in : zero, out); });
         smallest = _mm_min_ps(chain, smallest);
     };
-    const auto frameTicks = [&](auto edge, int n) {
-        ticks(edge, _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)), wet + 2 * n - 2);
-    };
-    frameTicks(std::integral_constant<Edge, Edge::fill>{}, 0);
+    const auto input = [&](int n) { return _mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)); };
+    ticks(std::integral_constant<Edge, Edge::fill>{}, input(0), nullptr);
     for (int n = 1; n < frames; ++n)
-        frameTicks(std::integral_constant<Edge, Edge::none>{}, n);
-    ticks(std::integral_constant<Edge, Edge::drain>{}, zero, wet + 2 * frames - 2);
+        ticks(std::integral_constant<Edge, Edge::none>{}, input(n), wet + 2 * (n - 1));
+    ticks(std::integral_constant<Edge, Edge::drain>{}, zero, wet + 2 * (frames - 1));
 
     if constexpr (Ahead) {
         // Each lane's input of the step before its last: for the pre register's first

@@ -63,6 +63,11 @@ public:
     void applyAllParameters() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;
+    // A whole call while the smoothers rest, every sample is finite and bounded and no
+    // refresh of the sections in it changes them: the eight sections in lanes (see
+    // CascadeLanes), then the bypass and the clip four frames at a time. Otherwise
+    // false, and the frames run.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
 
     enum Smoother { kSmoothBypass, kSmoothDrive, kSmoothLevel, kNumSmoothers };
 
@@ -77,6 +82,9 @@ private:
 
     std::array<Pair, 2> pre;  // left, right
     std::array<Pair, 2> post; // left, right
+    // The last whole-call chunk's flushes changed outputs (a decay into silence): the
+    // next one steps exactly at once rather than ahead.
+    bool flushedLately = false;
     fx::SmootherBank<kNumSmoothers> smoothers;
 };
 

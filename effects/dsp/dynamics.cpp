@@ -9,12 +9,12 @@ namespace dsp {
 
 float dbToLinear(float dB)
 {
-    return fpm::exp(dB * 0.115129255f);
+    return fpm::exp(dB * kNepersPerDb);
 }
 
 float linearToDb(float linear)
 {
-    return fpm::log(linear) * 8.685889f;
+    return fpm::log(linear) * kDbPerNeper;
 }
 
 float timeCoefficient(float timeMs, float sampleRate)

@@ -120,8 +120,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
         for (int i = count; i < 4 * groups; ++i)
             dryL[i] = dryR[i] = 0.0f;
         constexpr int h = dsp::CrossoverLanes::kHistory;
-        alignas(16) __m128 xStore[h + kChunkFrames], highStore[h + kChunkFrames], lowStore[h + kChunkFrames];
-        __m128* const x = xStore + h;
+        alignas(16) __m128 x[kChunkFrames], highStore[h + kChunkFrames], lowStore[h + kChunkFrames];
         __m128* const highs = highStore + h;
         __m128* const lows = lowStore + h;
         alignas(16) __m128 dry[kChunkFrames / 2];

@@ -42,6 +42,18 @@ inline __m128 stepAt(const BiquadLanes& c, const __m128* x, const __m128* y, int
                       _mm_mul_ps(c.a2, y[f - 2]));
 }
 
+// The first stage's step: its input history is the flushed input (a tiny input or -0 goes
+// into it as +0), which the ring of four holds beside the input as it came.
+inline __m128 firstStepAt(const BiquadLanes& c, const __m128* x, const __m128* y, int f, __m128* flushed)
+{
+    flushed[f & 3] = _mm_and_ps(BiquadLanes::kept(x[f]), x[f]);
+    return _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c.b0, x[f]), _mm_mul_ps(c.b1, flushed[(f - 1) & 3])),
+                              _mm_mul_ps(c.b0, flushed[(f - 2) & 3])),
+                   _mm_mul_ps(c.a1, y[f - 1])),
+        _mm_mul_ps(c.a2, y[f - 2]));
+}
+
 } // namespace
 
 bool CrossoverLanes::restsInSilence(int count, const __m128* input) const
@@ -56,7 +68,7 @@ bool CrossoverLanes::restsInSilence(int count, const __m128* input) const
     return allZeroBits(any);
 }
 
-bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* lows)
+bool CrossoverLanes::runAhead(int count, const __m128* input, __m128* highs, __m128* lows)
 {
     // Each stage's input history is the output history of the stage before (unless a
     // section was sanitized on its own): the arrays of outputs serve as both.
@@ -66,7 +78,7 @@ bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* l
         !sameBits(highs2.x2, highs1.y2) || !sameBits(lows2.x1, lows1.y1) || !sameBits(lows2.x2, lows1.y2))
         return false;
     alignas(16) __m128 outs[4][kHistory + kMaxFrames];
-    __m128* const x = input;
+    const __m128* const x = input;
     __m128* const y1 = outs[0] + kHistory; // lower1's
     __m128* const y2 = outs[1] + kHistory; // lower2's
     __m128* const h1 = outs[2] + kHistory;
@@ -77,8 +89,9 @@ bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* l
         y[-1] = l.y1;
         y[-2] = l.y2;
     };
-    x[-1] = lower1.x1;
-    x[-2] = lower1.x2;
+    alignas(16) __m128 flushed[4]; // the first stage's input history
+    flushed[3] = lower1.x1;
+    flushed[2] = lower1.x2;
     history(lower1, y1);
     history(lower2, y2);
     history(highs1, h1);
@@ -92,7 +105,6 @@ bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* l
         b0x[stage][3] = _mm_mul_ps(l.b0, l.x1);
         b0x[stage][2] = _mm_mul_ps(l.b0, l.x2);
     };
-    products(0, lower1);
     products(1, lower2);
     products(2, highs1);
     products(3, lows1);
@@ -116,8 +128,7 @@ bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* l
         if (!edges || (k >= 1 && k - 1 < count))
             smallest.see(y2[k - 1] = stepAt(c2, y1, y2, k - 1, b0x[1]));
         if (!edges || k < count) {
-            smallest.seeInput(x[k]);
-            smallest.see(y1[k] = stepAt(c1, x, y1, k, b0x[0]));
+            smallest.see(y1[k] = firstStepAt(c1, x, y1, k, flushed));
         }
     };
     int k = 0;
@@ -134,19 +145,19 @@ bool CrossoverLanes::runAhead(int count, __m128* input, __m128* highs, __m128* l
     if (!smallest.allLarge())
         return false;
 
-    const auto keep = [count](BiquadLanes& l, const __m128* in, const __m128* out) {
-        l.x1 = in[count - 1];
-        l.x2 = in[count - 2];
+    const auto keep = [count](BiquadLanes& l, __m128 x1, __m128 x2, const __m128* out) {
+        l.x1 = x1;
+        l.x2 = x2;
         l.y1 = out[count - 1];
         l.y2 = out[count - 2];
         l.finishAhead();
     };
-    keep(lower1, x, y1);
-    keep(lower2, y1, y2);
-    keep(highs1, y2, h1);
-    keep(lows1, y2, w1);
-    keep(highs2, h1, h2);
-    keep(lows2, w1, w2);
+    keep(lower1, flushed[(count - 1) & 3], flushed[(count - 2) & 3], y1);
+    keep(lower2, y1[count - 1], y1[count - 2], y2);
+    keep(highs1, y2[count - 1], y2[count - 2], h1);
+    keep(lows1, y2[count - 1], y2[count - 2], w1);
+    keep(highs2, h1[count - 1], h1[count - 2], h2);
+    keep(lows2, w1[count - 1], w1[count - 2], w2);
     return true;
 }
 

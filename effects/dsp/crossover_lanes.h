@@ -31,19 +31,20 @@ struct CrossoverLanes {
 
     // The most frames of one run.
     static constexpr int kMaxFrames = 256;
-    // Slots before frame 0 of each array a run is given, which it may overwrite.
+    // Slots before frame 0 of the arrays a run writes, which it may overwrite.
     static constexpr int kHistory = 2;
 
     // `count` frames (1 to kMaxFrames) through the six stages: input[k] holds frame k's
     // xL, xR, xL, xR; highs[k] gets highL, highR and the high-pass halves of the low
     // band's all-pass (left, right), lows[k] midL, midR and the low-pass halves, so that
-    // lowL and lowR are highs + lows in lanes 2 and 3, as process adds them. Each array
-    // has kHistory slots before [0].
+    // lowL and lowR are highs + lows in lanes 2 and 3, as process adds them. highs and
+    // lows have kHistory slots before [0].
     //
-    // Ahead (BiquadLanes::stepAhead's arithmetic) unless a flush would change an input or
-    // an output; then, and while the last run found the flush at work (a decay into
-    // silence), the exact step. Silence into silent sections passes as it is.
-    void runChunk(int count, __m128* input, __m128* highs, __m128* lows)
+    // Ahead (BiquadLanes::stepAhead's arithmetic, with the input flushed into the first
+    // stage's history) unless a flush would change an output; then, and while the last
+    // run found the flush at work (a decay into silence), the exact step. Silence into
+    // silent sections passes as it is.
+    void runChunk(int count, const __m128* input, __m128* highs, __m128* lows)
     {
         if (restsInSilence(count, input)) {
             for (int k = 0; k < count; ++k)
@@ -56,13 +57,13 @@ struct CrossoverLanes {
     }
 
 private:
-    // Whether a run has seen an input or an output that the flush could change, by the
-    // upper bits alone: a signed minimum of the upper halves for the negative samples and
-    // an unsigned minimum of the top bytes for the positive ones, which take no copy of the
-    // sample. Every magnitude below the flush threshold 1e-20 (0x1e3ce508) has upper half
-    // 0x9e3c or less when negative and top byte 0x1e or less when positive; a few just
-    // above it count as well, and so do the outputs +0, which the flush leaves as they are
-    // but which come only from silence or an exact cancellation. NaNs do not count.
+    // Whether a run has seen an output that the flush could change, by the upper bits
+    // alone: a signed minimum of the upper halves for the negative samples and an unsigned
+    // minimum of the top bytes for the positive
+    // ones, which take no copy of the sample. Every magnitude below the flush threshold 1e-20 (0x1e3ce508)
+    // has upper half 0x9e3c or less when negative and top byte 0x1e or less when positive; a few just above
+    // it count as well, and so do the outputs +0, which the flush leaves as they are but which come only from
+    // silence or an exact cancellation. NaNs do not count.
     struct Smallest {
         __m128i negative = _mm_set1_epi32(-1);
         __m128i positive = _mm_set1_epi32(-1);
@@ -71,13 +72,6 @@ private:
         {
             negative = _mm_min_epi16(negative, _mm_castps_si128(v));
             positive = _mm_min_epu8(positive, _mm_castps_si128(v));
-        }
-        // As see, but +0 (a silent input sample, which the flush keeps) does not count:
-        // the positive ones go one below their bits, +0 to all ones.
-        void seeInput(__m128 v)
-        {
-            negative = _mm_min_epi16(negative, _mm_castps_si128(v));
-            positive = _mm_min_epu8(positive, _mm_sub_epi32(_mm_castps_si128(v), _mm_set1_epi32(1)));
         }
         // Whether nothing the flush could change came by.
         bool allLarge() const
@@ -91,7 +85,7 @@ private:
     };
 
     bool restsInSilence(int count, const __m128* input) const;
-    bool runAhead(int count, __m128* input, __m128* highs, __m128* lows);
+    bool runAhead(int count, const __m128* input, __m128* highs, __m128* lows);
 
     // The exact path, stage by stage as the sections step; the answer says whether a run
     // ahead would have done.
@@ -117,10 +111,8 @@ private:
             }
             if (k >= 1 && k - 1 < count)
                 fromLower2 = step(l2, fromLower1);
-            if (k < count) {
-                smallest.seeInput(input[k]);
+            if (k < count)
                 fromLower1 = step(l1, input[k]);
-            }
         }
         lower1 = l1;
         lower2 = l2;

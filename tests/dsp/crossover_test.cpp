@@ -189,8 +189,7 @@ bool runInLanes(ThreeBandCrossover& c, const float* L, const float* R, int n, st
     constexpr int kChunk = CrossoverLanes::kMaxFrames, h = CrossoverLanes::kHistory;
     for (int first = 0; first < n; first += kChunk) {
         const int count = std::min(kChunk, n - first);
-        alignas(16) __m128 xStore[h + kChunk + 1], highStore[h + kChunk + 1], lowStore[h + kChunk + 1];
-        __m128* const x = xStore + h;
+        alignas(16) __m128 x[kChunk + 1], highStore[h + kChunk + 1], lowStore[h + kChunk + 1];
         __m128* const highs = highStore + h;
         __m128* const lows = lowStore + h;
         for (int k = 0; k < count; k += 2) {

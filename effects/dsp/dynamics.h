@@ -108,6 +108,13 @@ struct CompressorGain : EnvelopeFollower {
         return dbToLinear((state - kFollowerOffset) * (slope - 1.0f));
     }
 
+    // The greatest level (the offset added) that sets no overshoot over the threshold,
+    // found without a logarithm: the level 0.001 dB under it, rounded down. fpm::log lies
+    // within 0.501 ulp of the logarithm, so linearToDb of a level lies within 2e-7 of its
+    // decibels (within 0.0002 dB even at the largest float's 770 dB), and every level up
+    // to this one lies under the threshold in linearToDb too.
+    static float quietLevel(float thresholdDb);
+
     // As the follower's, and an overshoot beyond kStateLimitDb, which only a level no audio
     // reaches gives (3e38 gives 770 dB), goes back to the start too: kept, it would hold the
     // gain near 0 for many release times.

@@ -137,6 +137,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const __m128 g = _mm_set1_ps(smoothers[kSmoothInput].value);
     const float threshold = smoothers[kSmoothThresh].value;
     const float slope = smoothers[kSmoothSlope].value;
+    const float quiet = dsp::CompressorGain::quietLevel(threshold);
     // The gain of a follower at rest, (offset - offset)*(slope - 1) dB.
     const __m128 restingGain = _mm_set1_ps(dsp::dbToLinear(0.0f * (slope - 1.0f)));
     const bool listen = isOn(kListen);
@@ -188,7 +189,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
             const __m128 second2 = fx::frames4::magnitude(_mm_movelh_ps(lows[4 * k + 2], lows[4 * k + 3]));
             const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
                                             _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
-            const __m128 target = dsp::lanes::compressorTargets(level, threshold);
+            const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
             _mm_store_ps(targets + 4 * k, target);
         }

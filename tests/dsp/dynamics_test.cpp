@@ -192,7 +192,8 @@ TEST(CompressorGain, AttackGovernsRisingReductionAndReleaseFallingReduction)
 
 // The compressor's targets and gains four frames at a time give the bits of gainFor frame
 // by frame (a NaN matches any NaN): levels from silence to far over full scale and not
-// audio, at several thresholds and slopes, through attacks and releases.
+// audio (quads under the quiet level and quads around the threshold), at several
+// thresholds and slopes, through attacks and releases.
 TEST(CompressorGainLanes, TargetsAndGainsGiveTheFramesBits)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -214,7 +215,8 @@ TEST(CompressorGainLanes, TargetsAndGainsGiveTheFramesBits)
                     alignas(16) float level[4], targets[4], states[4], gains[4];
                     for (std::size_t i = 0; i < 4; ++i)
                         level[i] = levels[k + i] * (round % 2 ? 0.5f : 1.0f);
-                    _mm_store_ps(targets, lanes::compressorTargets(_mm_load_ps(level), threshold));
+                    _mm_store_ps(targets, lanes::compressorTargets(_mm_load_ps(level), threshold,
+                                                                   CompressorGain::quietLevel(threshold)));
                     for (int i = 0; i < 4; ++i) {
                         laned.follow(targets[i]);
                         states[i] = laned.state;
@@ -231,6 +233,30 @@ TEST(CompressorGainLanes, TargetsAndGainsGiveTheFramesBits)
                     laned.sanitize();
                 }
         }
+}
+
+// Every level (offset included) up to the quiet level lies under the threshold in
+// linearToDb, as the lanes' targets take it without a logarithm: all of the last 1 %
+// below it and every 97th float further down, at thresholds across the knob's range,
+// beyond it and at its top (0 dB, where the quiet level lies just under full scale);
+// and a level 0.01 dB over it no longer does.
+TEST(CompressorGain, LevelsUpToTheQuietLevelLieUnderTheThreshold)
+{
+    for (float threshold : {0.0f, -0.0005f, -3.0f, -12.5f, -40.0f, -79.99f, -80.0f, 6.0f, -300.0f, 700.0f}) {
+        const float quiet = CompressorGain::quietLevel(threshold);
+        const uint32_t top = std::bit_cast<uint32_t>(quiet);
+        const auto under = [threshold](uint32_t bits) {
+            return linearToDb(std::bit_cast<float>(bits)) - threshold <= 0.0f;
+        };
+        const uint32_t near = std::bit_cast<uint32_t>(quiet * 0.99f);
+        for (uint32_t b = near; b <= top; ++b)
+            ASSERT_TRUE(under(b)) << threshold << " dB: " << std::bit_cast<float>(b);
+        for (uint32_t b = std::bit_cast<uint32_t>(kFollowerOffset); b < near; b += 97)
+            ASSERT_TRUE(under(b)) << threshold << " dB: " << std::bit_cast<float>(b);
+        if (threshold < 700.0f) {
+            EXPECT_GT(linearToDb(quiet * fromDb(0.01)) - threshold, 0.0f) << threshold << " dB";
+        }
+    }
 }
 
 // restsAt says whether a step toward the target leaves the follower as it is: at the

@@ -105,6 +105,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const __m128 gMid = _mm_set1_ps(isOn(kKillMid) ? 0.0f : smoothers[kSmoothGainMid].value);
     const __m128 gHi = _mm_set1_ps(isOn(kKillHi) ? 0.0f : smoothers[kSmoothGainHi].value);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
+    static_assert(kChunkFrames <= dsp::CrossoverLanes::kMaxFrames);
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
     for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
         const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));

@@ -134,9 +134,15 @@ bool CrossoverLanes::runAhead(int count, const __m128* input, __m128* highs, __m
     int k = 0;
     for (; k < std::min(3, count); ++k)
         frame.template operator()<true>(k);
-    for (; k + 1 < count; k += 2) {
+    // Four frames a turn from a multiple of four: the rings' slots are then known.
+    for (; k % 4 != 0 && k < count; ++k)
         frame.template operator()<false>(k);
-        frame.template operator()<false>(k + 1);
+    for (int turn = k / 4; 4 * turn + 3 < count; ++turn) {
+        frame.template operator()<false>(4 * turn);
+        frame.template operator()<false>(4 * turn + 1);
+        frame.template operator()<false>(4 * turn + 2);
+        frame.template operator()<false>(4 * turn + 3);
+        k = 4 * turn + 4;
     }
     for (; k < count; ++k)
         frame.template operator()<false>(k);

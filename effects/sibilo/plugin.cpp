@@ -143,6 +143,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool listen = isOn(kListen);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     fx::frames4::PeakLanes inPeakL, inPeakR, outPeakL, outPeakR;
+    static_assert(kChunkFrames <= dsp::CrossoverLanes::kMaxFrames);
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
     for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
         const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));

@@ -1,7 +1,11 @@
 // The crossover's per-frame step and the frequency terms of its 24 sections.
 #include "effects/dsp/crossover.h"
 
+#include "effects/dsp/state_limit.h"
+
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace dsp {
 
@@ -136,6 +140,25 @@ void ThreeBandCrossover::reset()
 
 void ThreeBandCrossover::sanitize()
 {
+    // Nearly always every section is healthy, in the float form and in step, and the
+    // sections' own checks would change nothing: that is found without a branch per test.
+    const int32_t counter = lowerHigh[0][0].counter;
+    bool healthy = true;
+    const auto usable = [](float v) { return std::fabs(v) <= kStateLimit; };
+    const auto finite = [](float v) { return std::fabs(v) <= std::numeric_limits<float>::max(); };
+    const auto check = [&](const BiquadCore& s) {
+        healthy = healthy & !s.wide & (s.counter == counter) & usable(s.x1) & usable(s.x2) & usable(s.y1) &
+                  usable(s.y2) & finite(s.b0) & finite(s.b1) & finite(s.a1) & finite(s.a2);
+    };
+    forEach(lowerHigh, check);
+    forEach(lowerLow, check);
+    forEach(upperHigh, check);
+    forEach(upperLow, check);
+    forEach(allPassHigh, check);
+    forEach(allPassLow, check);
+    if (healthy)
+        return;
+
     bool inStep = true;
     const int32_t phase = lowerHigh[0][0].phase();
     const auto fix = [&](BiquadCore& s) {

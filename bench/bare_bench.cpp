@@ -11,7 +11,9 @@
 #include "effects/deckbank/plugin.h"
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/crossover.h"
+#include "effects/dsp/crossover_lanes.h"
 #include "effects/dsp/dynamics.h"
+#include "effects/dsp/dynamics_lanes.h"
 #include "effects/dsp/dynamics_laws.h"
 #include "effects/dsp/feedback_delay_line.h"
 #include "effects/dsp/lfo.h"
@@ -22,6 +24,7 @@
 #include "effects/echoline/plugin.h"
 #include "effects/ensemble/plugin.h"
 #include "effects/floorlift/plugin.h"
+#include "effects/framework/frames4.h"
 #include "effects/grinder/plugin.h"
 #include "effects/hallway/input_lanes.h"
 #include "effects/hallway/plate_fours.h"
@@ -55,6 +58,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -161,15 +165,63 @@ void BM_Stripline2Bare(benchmark::State& state)
     });
 }
 
-// The crossover, the compressor on the louder channel of the mid band, the bands summed.
+// A block of the bench's input times a gain through the crossover as the de-esser's and
+// the DJ equaliser's whole calls run it: in lanes while its refreshes change nothing,
+// frame by frame otherwise (the first block); each frame's bands as CrossoverLanes gives
+// them (highs: highL, highR and the low band's all-pass high-pass halves; lows: midL,
+// midR and the low-pass halves, the low band their sum; from the frames, the low band
+// plus -0, which leaves it as it is).
+struct CrossoverBlock {
+    static constexpr int h = dsp::CrossoverLanes::kHistory;
+    dsp::ThreeBandCrossover crossover;
+    alignas(16) __m128 highStore[h + fxbench::kBlockSize], lowStore[h + fxbench::kBlockSize];
+    __m128* const highs = highStore + h;
+    __m128* const lows = lowStore + h;
+
+    void run(const float* inL, const float* inR, float g)
+    {
+        constexpr int n = fxbench::kBlockSize;
+        if (!crossover.runsInLanes(n)) {
+            for (int k = 0; k < n; ++k) {
+                dsp::CrossoverBands b;
+                b.lowL = inL[k] * g;
+                b.lowR = inR[k] * g;
+                crossover.process(b);
+                highs[k] = _mm_setr_ps(b.highL, b.highR, b.lowL, b.lowR);
+                lows[k] = _mm_setr_ps(b.midL, b.midR, -0.0f, -0.0f);
+            }
+            return;
+        }
+        alignas(16) __m128 x[n];
+        const __m128 gain = _mm_set1_ps(g);
+        for (int k = 0; k < n; k += 4) {
+            const __m128 L = _mm_mul_ps(_mm_loadu_ps(inL + k), gain),
+                         R = _mm_mul_ps(_mm_loadu_ps(inR + k), gain);
+            dsp::framePairs(_mm_unpacklo_ps(L, R), x + k);
+            dsp::framePairs(_mm_unpackhi_ps(L, R), x + k + 2);
+        }
+        dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
+        for (int first = 0; first < n; first += dsp::CrossoverLanes::kMaxFrames) {
+            const int count = std::min(dsp::CrossoverLanes::kMaxFrames, n - first);
+            lanes.runChunk(count, x + first, highs + first, lows + first);
+        }
+        lanes.storeTo(crossover);
+        crossover.countLaneFrames(n);
+    }
+};
+
+// The crossover, the compressor on the louder channel of the mid band (the levels, the
+// targets and the gains four frames at a time, the follower frame by frame and not at all
+// while it rests), the bands summed: a block worked out at its start, as the whole calls
+// run it.
 void BM_SibiloBare(benchmark::State& state)
 {
     using namespace sibilo;
     const float g = gainKnob(byDefault(kParams, kInput));
     const float lo = byDefault(kParams, kFreqLo), hi = byDefault(kParams, kFreqHi);
-    dsp::ThreeBandCrossover crossover;
-    crossover.setFrequencies(cubicHz(lo, 9000.0f, 1000.0f) / kNyquist,
-                             cubicHz(hi, 13500.0f, 1500.0f) / kNyquist);
+    auto split = std::make_unique<CrossoverBlock>();
+    split->crossover.setFrequencies(cubicHz(lo, 9000.0f, 1000.0f) / kNyquist,
+                                    cubicHz(hi, 13500.0f, 1500.0f) / kNyquist);
     dsp::CompressorGain compressor;
     compressor.sampleRate = kSampleRate;
     const float a = byDefault(kParams, kAttack), r = byDefault(kParams, kRelease);
@@ -177,15 +229,65 @@ void BM_SibiloBare(benchmark::State& state)
     compressor.release = dsp::timeCoefficient(r * r * 200.0f + 50.0f, kSampleRate);
     const float threshold = thresholdDb(byDefault(kParams, kThresh));
     const float slope = dsp::ratioSlope(byDefault(kParams, kAmount));
-    runBare<Plugin>(state, [&](float& L, float& R) {
-        dsp::CrossoverBands b;
-        b.lowL = L * g;
-        b.lowR = R * g;
-        crossover.process(b);
-        const float level = std::fabs(b.midL) > std::fabs(b.midR) ? std::fabs(b.midL) : std::fabs(b.midR);
-        compressor.process(b.midL, b.midR, threshold, slope, level);
-        L = (b.midL + b.lowL) + b.highL;
-        R = (b.midR + b.lowR) + b.highR;
+    const float quiet = dsp::CompressorGain::quietLevel(threshold);
+    const __m128 restingGain = _mm_set1_ps(dsp::dbToLinear(0.0f * (slope - 1.0f)));
+    const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
+
+    const fxbench::Input& input = fxbench::Input::get(false);
+    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
+    std::size_t at = 0, n = 0;
+    const auto block = [&] {
+        constexpr int frames = fxbench::kBlockSize;
+        split->run(input.left.data() + at, input.right.data() + at, g);
+        const __m128* highs = split->highs;
+        const __m128* lows = split->lows;
+        alignas(16) std::array<float, frames> targets, gains;
+        __m128 moving = _mm_setzero_ps();
+        for (int k = 0; k < frames; k += 4) {
+            const __m128 m01 = fx::frames4::magnitude(_mm_movelh_ps(lows[k], lows[k + 1]));
+            const __m128 m23 = fx::frames4::magnitude(_mm_movelh_ps(lows[k + 2], lows[k + 3]));
+            const __m128 level = _mm_max_ps(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                            _mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
+            moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
+            _mm_store_ps(targets.data() + k, target);
+        }
+        if (_mm_movemask_ps(moving) == 0 && compressor.state == dsp::kFollowerOffset &&
+            compressor.restsAt(dsp::kFollowerOffset)) {
+            for (int k = 0; k < frames; k += 4)
+                _mm_store_ps(gains.data() + k, restingGain);
+        } else {
+            for (int k = 0; k < frames; ++k) {
+                compressor.follow(targets[static_cast<std::size_t>(k)]);
+                gains[static_cast<std::size_t>(k)] = compressor.state;
+            }
+            for (int k = 0; k < frames; k += 4) {
+                const __m128 state = _mm_load_ps(gains.data() + k);
+                _mm_store_ps(gains.data() + k, _mm_movemask_ps(_mm_cmpeq_ps(state, offset)) == 0xf
+                                                   ? restingGain
+                                                   : dsp::lanes::compressorGains(state, slope));
+            }
+        }
+        for (int k = 0; k < frames; k += 4) {
+            const __m128 gain4 = _mm_load_ps(gains.data() + k);
+            __m128 pairs[2];
+            for (int j = 0; j < 2; ++j) {
+                const dsp::TwoFrameBands b(highs + k + 2 * j, lows + k + 2 * j);
+                const __m128 mid =
+                    _mm_mul_ps(b.mid, j == 0 ? _mm_unpacklo_ps(gain4, gain4) : _mm_unpackhi_ps(gain4, gain4));
+                pairs[j] = _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
+            }
+            _mm_store_ps(outL.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_store_ps(outR.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        at = (at + fxbench::kBlockSize) % input.left.size();
+        n = 0;
+    };
+    // The frames are the bench's input at the block's place, worked out already.
+    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
+        L = outL[n];
+        R = outR[n];
+        ++n;
     });
 }
 
@@ -300,23 +402,42 @@ void BM_TonebankBare(benchmark::State& state)
     });
 }
 
+// The crossover in lanes and the band gains two frames at a time: a block worked out at
+// its start, as the whole calls run it.
 void BM_DeckbankBare(benchmark::State& state)
 {
     using namespace deckbank;
     const float g = gainKnob(byDefault(kParams, kInput));
-    dsp::ThreeBandCrossover crossover;
-    crossover.setFrequencies(cubicHz(byDefault(kParams, kFreqLo), 4950.0f, 50.0f) / kNyquist,
-                             cubicHz(byDefault(kParams, kFreqHi), 17800.0f, 200.0f) / kNyquist);
-    const float gLo = byDefault(kParams, kGainLo) * 2.0f;
-    const float gMid = byDefault(kParams, kGainMid) * 2.0f;
-    const float gHi = byDefault(kParams, kGainHi) * 2.0f;
-    runBare<Plugin>(state, [&](float& L, float& R) {
-        dsp::CrossoverBands b;
-        b.lowL = g * L;
-        b.lowR = g * R;
-        crossover.process(b);
-        L = (b.midL * gMid + b.lowL * gLo) + b.highL * gHi;
-        R = (b.midR * gMid + b.lowR * gLo) + b.highR * gHi;
+    auto split = std::make_unique<CrossoverBlock>();
+    split->crossover.setFrequencies(cubicHz(byDefault(kParams, kFreqLo), 4950.0f, 50.0f) / kNyquist,
+                                    cubicHz(byDefault(kParams, kFreqHi), 17800.0f, 200.0f) / kNyquist);
+    const __m128 gLo = _mm_set1_ps(byDefault(kParams, kGainLo) * 2.0f);
+    const __m128 gMid = _mm_set1_ps(byDefault(kParams, kGainMid) * 2.0f);
+    const __m128 gHi = _mm_set1_ps(byDefault(kParams, kGainHi) * 2.0f);
+
+    const fxbench::Input& input = fxbench::Input::get(false);
+    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
+    std::size_t at = 0, n = 0;
+    const auto block = [&] {
+        split->run(input.left.data() + at, input.right.data() + at, g);
+        for (int k = 0; k < fxbench::kBlockSize; k += 4) {
+            __m128 pairs[2];
+            for (int j = 0; j < 2; ++j) {
+                const dsp::TwoFrameBands b(split->highs + k + 2 * j, split->lows + k + 2 * j);
+                pairs[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b.mid, gMid), _mm_mul_ps(b.low, gLo)),
+                                      _mm_mul_ps(b.high, gHi));
+            }
+            _mm_store_ps(outL.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_store_ps(outR.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        at = (at + fxbench::kBlockSize) % input.left.size();
+        n = 0;
+    };
+    // The frames are the bench's input at the block's place, worked out already.
+    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
+        L = outL[n];
+        R = outR[n];
+        ++n;
     });
 }
 

@@ -79,6 +79,10 @@ public:
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any crossover or smoother state a non-finite sample made non-finite.
     void endBlock() override;
+    // A whole call while every smoother rests and the crossover's sections may run in
+    // lanes for it: the crossover over each chunk, then the gains, the bypass and the
+    // clip two frames at a time. Otherwise false, and the frames run.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
 
     enum Smoother {
         kSmoothBypass,

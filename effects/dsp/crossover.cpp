@@ -1,6 +1,12 @@
 // The crossover's per-frame step and the frequency terms of its 24 sections.
 #include "effects/dsp/crossover.h"
 
+#include "effects/dsp/state_limit.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
 namespace dsp {
 
 namespace {
@@ -23,8 +29,12 @@ void ThreeBandCrossover::refresh()
 {
     // The sections read c only when they refresh, so the tangents are formed only then;
     // the last pair given to setFrequencies is the one they would have read.
-    const float kLo = frequencyTerm(freqLo);
-    const float kHi = frequencyTerm(freqHi);
+    keptLo = keptHi = kNone;
+    setTerms(frequencyTerm(freqLo), frequencyTerm(freqHi));
+}
+
+void ThreeBandCrossover::setTerms(float kLo, float kHi)
+{
     const auto high = [](float c) {
         return [c](BiquadHighPass& s) {
             s.c = c;
@@ -61,6 +71,62 @@ void ThreeBandCrossover::process(CrossoverBands& bands)
     bands.lowR = cascade(allPassHigh, 1, lR) + cascade(allPassLow, 1, lR);
 }
 
+bool ThreeBandCrossover::runsInLanes(int frames)
+{
+    const int32_t counter = lowerHigh[0][0].counter;
+    bool fit = true;
+    const auto check = [&](const BiquadCore& s) {
+        fit = fit && BiquadLanes::fits(s) && s.counter == counter;
+    };
+    forEach(lowerHigh, check);
+    forEach(lowerLow, check);
+    forEach(upperHigh, check);
+    forEach(upperLow, check);
+    forEach(allPassHigh, check);
+    forEach(allPassLow, check);
+    if (!fit)
+        return false;
+    if (lowerHigh[0][0].callsBeforeRefresh() >= frames)
+        return true;
+    const uint64_t lo = std::bit_cast<uint32_t>(freqLo), hi = std::bit_cast<uint32_t>(freqHi);
+    if (lo == keptLo && hi == keptHi)
+        return true;
+    const float kLo = frequencyTerm(freqLo);
+    const float kHi = frequencyTerm(freqHi);
+    const auto keeps = [&](bool highPass, float c) {
+        return [&fit, highPass, c](const BiquadCore& s) {
+            fit = fit && s.refreshKeeps(highPass, c, kButterworthDamping);
+        };
+    };
+    forEach(lowerHigh, keeps(true, kLo));
+    forEach(lowerLow, keeps(false, 1.0f / kLo));
+    forEach(upperHigh, keeps(true, kHi));
+    forEach(upperLow, keeps(false, 1.0f / kHi));
+    forEach(allPassHigh, keeps(true, kHi));
+    forEach(allPassLow, keeps(false, 1.0f / kHi));
+    if (fit) {
+        keptLo = lo;
+        keptHi = hi;
+        keptTermLo = kLo;
+        keptTermHi = kHi;
+    }
+    return fit;
+}
+
+void ThreeBandCrossover::countLaneFrames(int frames)
+{
+    const bool refreshes = lowerHigh[0][0].callsBeforeRefresh() < frames;
+    const auto count = [frames](BiquadCore& s) { s.countCalls(frames); };
+    forEach(lowerHigh, count);
+    forEach(lowerLow, count);
+    forEach(upperHigh, count);
+    forEach(upperLow, count);
+    forEach(allPassHigh, count);
+    forEach(allPassLow, count);
+    if (refreshes)
+        setTerms(keptTermLo, keptTermHi); // as the refresh writes them, for the coefficients in place
+}
+
 void ThreeBandCrossover::reset()
 {
     const auto clear = [](BiquadCore& s) { s.reset(); };
@@ -74,6 +140,25 @@ void ThreeBandCrossover::reset()
 
 void ThreeBandCrossover::sanitize()
 {
+    // Nearly always every section is healthy, in the float form and in step, and the
+    // sections' own checks would change nothing: that is found without a branch per test.
+    const int32_t counter = lowerHigh[0][0].counter;
+    bool healthy = true;
+    const auto usable = [](float v) { return std::fabs(v) <= kStateLimit; };
+    const auto finite = [](float v) { return std::fabs(v) <= std::numeric_limits<float>::max(); };
+    const auto check = [&](const BiquadCore& s) {
+        healthy = healthy & !s.wide & (s.counter == counter) & usable(s.x1) & usable(s.x2) & usable(s.y1) &
+                  usable(s.y2) & finite(s.b0) & finite(s.b1) & finite(s.a1) & finite(s.a2);
+    };
+    forEach(lowerHigh, check);
+    forEach(lowerLow, check);
+    forEach(upperHigh, check);
+    forEach(upperLow, check);
+    forEach(allPassHigh, check);
+    forEach(allPassLow, check);
+    if (healthy)
+        return;
+
     bool inStep = true;
     const int32_t phase = lowerHigh[0][0].phase();
     const auto fix = [&](BiquadCore& s) {

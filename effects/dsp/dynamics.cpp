@@ -3,18 +3,20 @@
 
 #include "platform/math/fpmath.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace dsp {
 
 float dbToLinear(float dB)
 {
-    return fpm::exp(dB * 0.115129255f);
+    return fpm::exp(dB * kNepersPerDb);
 }
 
 float linearToDb(float linear)
 {
-    return fpm::log(linear) * 8.685889f;
+    return fpm::log(linear) * kDbPerNeper;
 }
 
 float timeCoefficient(float timeMs, float sampleRate)
@@ -34,6 +36,15 @@ void EnvelopeFollower::sanitize()
         state = kFollowerOffset;
     if (!std::isfinite(holdCounter))
         holdCounter = 0.0f;
+}
+
+float CompressorGain::quietLevel(float thresholdDb)
+{
+    const double level = fpm::exp((thresholdDb - 0.001) / 20.0 * 2.302585092994046);
+    const float rounded = static_cast<float>(level);
+    // Down to the float below where the rounding went up (a positive level's next float
+    // down is the one with its bits less one).
+    return rounded > level ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(rounded) - 1u) : rounded;
 }
 
 void CompressorGain::sanitize()

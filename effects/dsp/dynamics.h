@@ -4,13 +4,18 @@
 
 #include "effects/dsp/state_limit.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace dsp {
 
 // The followers' states carry this offset so that a state settling on a target of 0
 // stays a normal float instead of decaying through the denormal range.
 inline constexpr float kFollowerOffset = 1e-25f;
 
-// Level conversions of the effects: exp(dB*ln10/20) and ln(x)*20/ln10.
+// Level conversions of the effects: exp(dB*ln10/20) and ln(x)*20/ln10, with these factors.
+inline constexpr float kNepersPerDb = 0.115129255f;
+inline constexpr float kDbPerNeper = 8.685889f;
 float dbToLinear(float dB);
 float linearToDb(float linear);
 
@@ -48,6 +53,15 @@ struct EnvelopeFollower {
         }
     }
 
+    // Whether follow(target) would leave the follower exactly as it is, releasing toward
+    // a target it already holds: then so would any number of such steps.
+    bool restsAt(float target) const
+    {
+        return !(target > state) && !(holdCounter < holdSamples) &&
+               std::bit_cast<std::uint32_t>(target + (state - target) * release) ==
+                   std::bit_cast<std::uint32_t>(state);
+    }
+
     // State back to its start (no gain change, hold not running).
     void reset();
     // Returns a non-finite state or hold counter to its reset value; otherwise no change.
@@ -78,15 +92,28 @@ struct CompressorGain : EnvelopeFollower {
     // linear amplitude. L and R are scaled in place; returns the gain applied.
     float process(float& L, float& R, float thresholdDb, float slope, float level)
     {
-        const float over = linearToDb(level + kFollowerOffset) - thresholdDb;
-        // A NaN level counts as no overshoot.
-        const float target = (over > 0.0f ? over : 0.0f) + kFollowerOffset;
-        follow(target);
-        const float gain = dbToLinear((state - kFollowerOffset) * (slope - 1.0f));
+        const float gain = gainFor(thresholdDb, slope, level);
         L = L * gain;
         R = R * gain;
         return gain;
     }
+
+    // process without the samples: the follower's step and the gain.
+    float gainFor(float thresholdDb, float slope, float level)
+    {
+        const float over = linearToDb(level + kFollowerOffset) - thresholdDb;
+        // A NaN level counts as no overshoot.
+        const float target = (over > 0.0f ? over : 0.0f) + kFollowerOffset;
+        follow(target);
+        return dbToLinear((state - kFollowerOffset) * (slope - 1.0f));
+    }
+
+    // The greatest level (the offset added) that sets no overshoot over the threshold,
+    // found without a logarithm: the level 0.001 dB under it, rounded down. fpm::log lies
+    // within 0.501 ulp of the logarithm, so linearToDb of a level lies within 2e-7 of its
+    // decibels (within 0.0002 dB even at the largest float's 770 dB), and every level up
+    // to this one lies under the threshold in linearToDb too.
+    static float quietLevel(float thresholdDb);
 
     // As the follower's, and an overshoot beyond kStateLimitDb, which only a level no audio
     // reaches gives (3e38 gives 770 dB), goes back to the start too: kept, it would hold the

@@ -20,17 +20,17 @@ class RestingEnd
 {
 public:
     RestingEnd(const PluginBase& plugin, float dryShare)
-        : clip(plugin.enableHardClip || plugin.forceHardClip), share(dryShare)
+        : clipOn(plugin.enableHardClip || plugin.forceHardClip), share(dryShare)
     {}
 
-    __m128 operator()(__m128 wet, __m128 dry) const
-    {
-        const __m128 x = frames4::mixBypass(share, wet, dry);
-        return clip ? frames4::hardClip(x) : x;
-    }
+    __m128 operator()(__m128 wet, __m128 dry) const { return clip(mix(wet, dry)); }
+
+    // The two steps apart, for an effect that meters its output between them.
+    __m128 mix(__m128 wet, __m128 dry) const { return frames4::mixBypass(share, wet, dry); }
+    __m128 clip(__m128 x) const { return clipOn ? frames4::hardClip(x) : x; }
 
 private:
-    bool clip;
+    bool clipOn;
     float share;
 };
 

@@ -83,6 +83,11 @@ public:
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;
+    // A whole call while every smoother rests and the crossover's sections may run in
+    // lanes for it: per chunk the input gain and meter, the crossover, the compressor
+    // frame by frame on the mid band, then the sum, the bypass, the output meters and
+    // the clip two frames at a time. Otherwise false, and the frames run.
+    template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);
 
     enum Smoother {
         kSmoothBypass,

@@ -1,12 +1,16 @@
 // Gate and compressor cores: static curves in dB, hold and release timings in samples,
-// and the time constants of the owners' coefficient law.
+// the time constants of the owners' coefficient law, and the compressor's steps in lanes.
 #include "effects/dsp/dynamics.h"
+#include "effects/dsp/dynamics_lanes.h"
 
 #include "response.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -184,6 +188,101 @@ TEST(CompressorGain, AttackGovernsRisingReductionAndReleaseFallingReduction)
     for (int n = 0; n < 4800; ++n)
         comp.process(L, R, -20.0f, 0.5f, 0.01f);
     EXPECT_NEAR(comp.state, 20.0 * std::exp(-1.0), 1e-3);
+}
+
+// The compressor's targets and gains four frames at a time give the bits of gainFor frame
+// by frame (a NaN matches any NaN): levels from silence to far over full scale and not
+// audio (quads under the quiet level and quads around the threshold), at several
+// thresholds and slopes, through attacks and releases.
+TEST(CompressorGainLanes, TargetsAndGainsGiveTheFramesBits)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float levels[] = {0.0f, 1e-30f, 1e-3f, 0.5f, 0.99f, 1.0f, 1.01f,  2.0f, 30.0f, 0.2f, 0.01f, 0.0f,
+                            0.0f, 0.0f,   3e38f, inf,  nan,   0.7f, 1e-40f, 0.3f, 0.0f,  5.0f, 0.1f,  0.0f};
+    static_assert(std::size(levels) % 4 == 0);
+    const auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    for (float threshold : {0.0f, -12.5f, -80.0f})
+        for (float slope : {0.1f, 0.55f, 1.0f}) {
+            CompressorGain frames, laned;
+            for (CompressorGain* c : {&frames, &laned}) {
+                c->attack = timeCoefficient(1.0f, kRate);
+                c->release = timeCoefficient(50.0f, kRate);
+            }
+            for (int round = 0; round < 50; ++round)
+                for (std::size_t k = 0; k < std::size(levels); k += 4) {
+                    alignas(16) float level[4], targets[4], states[4], gains[4];
+                    for (std::size_t i = 0; i < 4; ++i)
+                        level[i] = levels[k + i] * (round % 2 ? 0.5f : 1.0f);
+                    _mm_store_ps(targets, lanes::compressorTargets(_mm_load_ps(level), threshold,
+                                                                   CompressorGain::quietLevel(threshold)));
+                    for (int i = 0; i < 4; ++i) {
+                        laned.follow(targets[i]);
+                        states[i] = laned.state;
+                    }
+                    _mm_store_ps(gains, lanes::compressorGains(_mm_load_ps(states), slope));
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        const float expected = frames.gainFor(threshold, slope, level[i]);
+                        ASSERT_TRUE(same(gains[i], expected))
+                            << threshold << " dB, slope " << slope << ", level " << level[i];
+                    }
+                    ASSERT_TRUE(same(laned.state, frames.state));
+                    // As a block ends: an infinite level leaves the state NaN.
+                    frames.sanitize();
+                    laned.sanitize();
+                }
+        }
+}
+
+// Every level (offset included) up to the quiet level lies under the threshold in
+// linearToDb, as the lanes' targets take it without a logarithm: all of the last 1 %
+// below it and every 97th float further down, at thresholds across the knob's range,
+// beyond it and at its top (0 dB, where the quiet level lies just under full scale);
+// and a level 0.01 dB over it no longer does.
+TEST(CompressorGain, LevelsUpToTheQuietLevelLieUnderTheThreshold)
+{
+    for (float threshold : {0.0f, -0.0005f, -3.0f, -12.5f, -40.0f, -79.99f, -80.0f, 6.0f, -300.0f, 700.0f}) {
+        const float quiet = CompressorGain::quietLevel(threshold);
+        const uint32_t top = std::bit_cast<uint32_t>(quiet);
+        const auto under = [threshold](uint32_t bits) {
+            return linearToDb(std::bit_cast<float>(bits)) - threshold <= 0.0f;
+        };
+        const uint32_t near = std::bit_cast<uint32_t>(quiet * 0.99f);
+        for (uint32_t b = near; b <= top; ++b)
+            ASSERT_TRUE(under(b)) << threshold << " dB: " << std::bit_cast<float>(b);
+        for (uint32_t b = std::bit_cast<uint32_t>(kFollowerOffset); b < near; b += 97)
+            ASSERT_TRUE(under(b)) << threshold << " dB: " << std::bit_cast<float>(b);
+        if (threshold < 700.0f) {
+            EXPECT_GT(linearToDb(quiet * fromDb(0.01)) - threshold, 0.0f) << threshold << " dB";
+        }
+    }
+}
+
+// restsAt says whether a step toward the target leaves the follower as it is: at the
+// offset with silence in, yes, and then for good; not with a level over the threshold, a
+// release still under way, a hold running or a release coefficient that is not finite.
+TEST(CompressorGain, RestsOnlyWhereAStepChangesNothing)
+{
+    CompressorGain comp;
+    comp.attack = timeCoefficient(1.0f, kRate);
+    comp.release = timeCoefficient(50.0f, kRate);
+    EXPECT_TRUE(comp.restsAt(kFollowerOffset));
+    EXPECT_FALSE(comp.restsAt(3.0f));
+    for (int n = 0; n < 1000; ++n) {
+        comp.follow(kFollowerOffset);
+        ASSERT_EQ(comp.state, kFollowerOffset);
+        ASSERT_EQ(comp.holdCounter, 0.0f);
+    }
+    comp.follow(3.0f);
+    EXPECT_FALSE(comp.restsAt(kFollowerOffset)); // releasing
+    CompressorGain held = comp;
+    held.holdSamples = 10.0f;
+    held.state = kFollowerOffset;
+    EXPECT_FALSE(held.restsAt(kFollowerOffset));
+    CompressorGain broken;
+    broken.release = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(broken.restsAt(kFollowerOffset));
 }
 
 TEST(DynamicsLaws, ConversionsAndHoldLength)

@@ -3,6 +3,7 @@
 // bytes. The Linux and Windows builds must write identical files.
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/crossover.h"
+#include "effects/dsp/crossover_lanes.h"
 #include "effects/dsp/dynamics.h"
 #include "effects/dsp/eq_bands.h"
 #include "effects/dsp/feedback_delay_line.h"
@@ -165,6 +166,57 @@ std::vector<Setup> setups()
                      L = b.lowL + 2.0f * b.midL + 0.5f * b.highL;
                      R = 0.25f * b.lowR + b.midR + 3.0f * b.highR;
                  }});
+    // The crossover in lanes runs whole chunks, so it hears each chunk once the chunk's
+    // last frame has come in and gives its bands one chunk later.
+    struct InLanes {
+        ThreeBandCrossover crossover;
+        std::vector<float> left, right, bands;
+    };
+    s.push_back(
+        {"crossover in lanes, a chunk late", [st = make<InLanes>()](int n, float& L, float& R) {
+             constexpr int kChunk = CrossoverLanes::kMaxFrames, h = CrossoverLanes::kHistory;
+             st->left.push_back(L);
+             st->right.push_back(R);
+             const int at = n % kChunk;
+             L = st->bands.empty() ? 0.0f : st->bands[static_cast<std::size_t>(2 * at)];
+             R = st->bands.empty() ? 0.0f : st->bands[static_cast<std::size_t>(2 * at + 1)];
+             if (at != kChunk - 1)
+                 return;
+             // A new pair every eight chunks: the first chunk after a move steps frame by frame.
+             const float step = static_cast<float>(n / (8 * kChunk));
+             st->crossover.setFrequencies(0.3f - 0.05f * step, 0.02f + 0.002f * step);
+             alignas(16) __m128 store[3][h + kChunk];
+             __m128* const x = store[0] + h;
+             for (int k = 0; k < kChunk; k += 2)
+                 framePairs(_mm_setr_ps(st->left[k], st->right[k], st->left[k + 1], st->right[k + 1]), x + k);
+             st->bands.assign(2 * kChunk, 0.0f);
+             const bool inLanes = st->crossover.runsInLanes(kChunk);
+             if (inLanes) {
+                 CrossoverLanes lanes = CrossoverLanes::from(st->crossover);
+                 lanes.runChunk(kChunk, x, store[1] + h, store[2] + h);
+                 lanes.storeTo(st->crossover);
+                 st->crossover.countLaneFrames(kChunk);
+             }
+             for (int k = 0; k < kChunk; ++k) {
+                 alignas(16) float hi[4], lo[4];
+                 if (inLanes) {
+                     _mm_store_ps(hi, store[1][h + k]);
+                     _mm_store_ps(lo, store[2][h + k]);
+                 } else {
+                     CrossoverBands b;
+                     b.lowL = st->left[k];
+                     b.lowR = st->right[k];
+                     st->crossover.process(b);
+                     hi[0] = b.highL, hi[1] = b.highR, lo[0] = b.midL, lo[1] = b.midR;
+                     hi[2] = b.lowL, hi[3] = b.lowR, lo[2] = lo[3] = 0.0f;
+                 }
+                 st->bands[static_cast<std::size_t>(2 * k)] = (hi[2] + lo[2]) + 2.0f * lo[0] + 0.5f * hi[0];
+                 st->bands[static_cast<std::size_t>(2 * k + 1)] =
+                     0.25f * (hi[3] + lo[3]) + lo[1] + 3.0f * hi[1];
+             }
+             st->left.clear();
+             st->right.clear();
+         }});
     s.push_back({"lfo shapes at synced and free rates", [lfo = make<Lfo>()](int n, float& L, float& R) {
                      const TempoInfo t{90.0f + 60.0f * ramp(n), n < kFrames / 2 ? 4 : 8};
                      const float rate = syncedLfoRate<kAutoFilterRate>(ramp(n), n % 2048 < 1024, t);

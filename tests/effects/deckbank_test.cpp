@@ -132,6 +132,46 @@ TEST(DeckbankResponse, BandsSumAsTheCrossoverDesignSays)
     }
 }
 
+// Noise with strays, then silence long enough for every section to decay through the
+// flush of tiny states into exact zeros, then noise again.
+Stereo strayNoiseAndSilence()
+{
+    Stereo x = withStrays(busyInput(20000));
+    append(x, both(std::vector<float>(40000, 0.0f)));
+    append(x, quietInput(6000));
+    return x;
+}
+
+// While the knobs rest a call runs whole, its crossover in lanes, and gives the samples
+// of single frames through processSample bit for bit: across rates (at 8 kHz the upper
+// crossover above Nyquist), gains, kills, the crossovers in either order and the bypass;
+// and after the calls a crossover moved, whose first refresh the calls leave to the
+// frames, finds the state the frames would have left.
+TEST(DeckbankWholeCalls, GiveWhatSingleFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, strayNoiseAndSilence()},
+        {"gains, a kill and new crossovers",
+         {{kInput, 0.6f},
+          {kFreqLo, 0.3f},
+          {kFreqHi, 0.6f},
+          {kGainLo, 0.8f},
+          {kGainMid, 0.3f},
+          {kKillHi, 1.0f}},
+         strayNoiseAndSilence(),
+         48000.0f},
+        {"crossovers the other way round, lows and mids killed",
+         {{kFreqLo, 1.0f}, {kFreqHi, 0.0f}, {kKillLo, 1.0f}, {kKillMid, 1.0f}, {kGainHi, 1.0f}},
+         busyInput(20000),
+         96000.0f},
+        {"bypassed", {{kBypass, 1.0f}, {kGainLo, 0.0f}}, busyInput(20000)},
+        {"lowest crossovers at 192 kHz", {{kFreqLo, 0.0f}, {kFreqHi, 0.0f}}, busyInput(20000), 192000.0f},
+        {"8 kHz", {{kFreqHi, 1.0f}}, busyInput(20000), 8000.0f},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kFreqLo, 0.5f}, {kGainMid, 0.9f}});
+}
+
 TEST(DeckbankKills, AllThreeKilledIsExactSilence)
 {
     auto plugin =

@@ -1,6 +1,7 @@
 // The de-esser: the shared conformance tests, identity and texts, the all-pass sum at
 // rest, the mid band against the crossover's closed form (either knob order), the
-// static curve of the mid-band compressor, the untouched outer bands, and its editor.
+// static curve of the mid-band compressor, the untouched outer bands, whole calls against
+// single frames, and its editor.
 #include "effect_checks.h"
 #include "effect_conformance.h"
 #include "rate_sweep.h"
@@ -158,6 +159,36 @@ TEST(SibiloCompressor, OnlyTheMidBandIsReduced)
     EXPECT_NEAR(dsptest::db(testsig::magnitudeAt(out.left, 19000.0, kRate, settle) / 0.2), 0.0, 0.05);
     EXPECT_LT(dsptest::db(testsig::magnitudeAt(out.left, 4500.0, kRate, settle) / 0.3), -10.0);
     EXPECT_LT(plugin->getMeter(kMeterGain), 0.2f);
+}
+
+// Noise with strays, then silence long enough for every section to decay through the
+// flush of tiny states into exact zeros, then noise again.
+Stereo strayNoiseAndSilence()
+{
+    Stereo x = withStrays(busyInput(20000));
+    append(x, both(std::vector<float>(40000, 0.0f)));
+    append(x, quietInput(6000));
+    return x;
+}
+
+// While the knobs rest a call runs whole, its crossover in lanes, and gives the samples
+// and the meters of single frames through processSample bit for bit: with the follower
+// at rest and working hard (sibilants over a low threshold, the attack and the release),
+// listening, bypassed, and at 192 and 8 kHz (the upper crossover above Nyquist); and
+// after the calls a crossover and the threshold moved find the state the frames would
+// have left.
+TEST(SibiloWholeCalls, GiveWhatSingleFramesGive)
+{
+    const WholeCallCase cases[] = {
+        {"defaults", {}, strayNoiseAndSilence()},
+        {"heavy", kHeavy, strayNoiseAndSilence(), 48000.0f},
+        {"a low threshold, listening", {{kThresh, 0.2f}, {kAmount, 1.0f}, {kListen, 1.0f}}, busyInput(20000)},
+        {"bypassed, reducing", {{kBypass, 1.0f}, {kThresh, 0.7f}}, busyInput(20000)},
+        {"192 kHz", kHeavy, busyInput(20000), 192000.0f},
+        {"8 kHz", {{kFreqHi, 1.0f}, {kThresh, 0.8f}}, busyInput(20000), 8000.0f},
+    };
+    for (const WholeCallCase& c : cases)
+        expectWholeCallsGiveFrames<Plugin>(c, {{kFreqLo, 0.6f}, {kThresh, 0.4f}});
 }
 
 // The editor at scale 1: every control where the layout puts it, and the input lamp.

@@ -217,17 +217,12 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                         mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
                         smoothers[kSmoothBypass].value,
                         enableHardClip || forceHardClip};
-    // Each chunk's inputs as floats (as the frame loop rounds them), all read before any
-    // of its outputs is written: a host may hand the same buffers for both.
-    alignas(16) float left[kChunkFrames], right[kChunkFrames];
-    for (VstInt32 first = 0; first < sampleFrames; first += chunk) {
-        const int count = static_cast<int>(std::min<VstInt32>(chunk, sampleFrames - first));
-        for (int i = 0; i < count; ++i) {
-            left[i] = static_cast<float>(inputs[0][first + i]);
-            right[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
-    }
+    forEachChunk(
+        inputs, sampleFrames,
+        [&](float* left, float* right, int count, int first) {
+            runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
+        },
+        chunk);
     tone.endCall(sampleFrames, hp, lp);
     return true;
 }
@@ -241,8 +236,6 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
     // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
     // are left behind.
     const int groups = (count + 3) / 4;
-    for (int i = count; i < 4 * groups; ++i)
-        left[i] = right[i] = 0.0f;
 
     // The samples due, in pairs (left, right) of each frame.
     alignas(16) float due[2 * kChunkFrames];

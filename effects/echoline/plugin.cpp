@@ -2,7 +2,6 @@
 // tone filters on the echoes, width and the equal-power mix; its texts and its editor.
 #include "plugin.h"
 
-#include "effects/framework/frames4.h"
 #include "platform/math/fpmath.h"
 
 #include <algorithm>
@@ -211,16 +210,13 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 
     const float w = smoothers[kSmoothWidth].value;
     const float m = smoothers[kSmoothMix].value;
-    const Steady steady{0.5f + w,
-                        0.5f - w,
-                        mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
-                        mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
-                        smoothers[kSmoothBypass].value,
-                        enableHardClip || forceHardClip};
+    const dsp::EchoMix mix{0.5f + w, 0.5f - w, mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
+                           mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
+                           fx::RestingEnd(*this, smoothers[kSmoothBypass].value)};
     forEachChunk(
         inputs, sampleFrames,
-        [&](float* left, float* right, int count, int first) {
-            runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
+        [&](const float* left, const float* right, int count, int first) {
+            runChunk(left, right, outputs[0] + first, outputs[1] + first, count, mix);
         },
         chunk);
     tone.endCall(sampleFrames, hp, lp);
@@ -231,12 +227,14 @@ template bool Plugin::processCall(float**, float**, VstInt32);
 template bool Plugin::processCall(double**, double**, VstInt32);
 
 template <class T>
-void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady)
+void Plugin::runChunk(const float* left, const float* right, T* outLeft, T* outRight, int count,
+                      const dsp::EchoMix& mix)
 {
     // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
     // are left behind.
     const int groups = (count + 3) / 4;
 
+    static_assert(kChunkFrames <= dsp::EchoTone::kMaxFrames);
     // The samples due, in pairs (left, right) of each frame.
     alignas(16) float due[2 * kChunkFrames];
     lines.readSteps(due, count);
@@ -258,52 +256,9 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
                          _mm_add_ps(_mm_mul_ps(_mm_load_ps(d + 4), feedbacks), _mm_unpackhi_ps(l, r))));
     };
 
-    // The width, the equal-power mix, the bypass crossfade and the hard clip, four frames
-    // at a time, out to the host.
-    alignas(16) float taps[2 * kChunkFrames]; // wL, wR of each frame
-    const __m128 halfPlusW = _mm_set1_ps(steady.halfPlusW), halfMinusW = _mm_set1_ps(steady.halfMinusW);
-    const __m128 dryGain = _mm_set1_ps(steady.dryGain), wetGain = _mm_set1_ps(steady.wetGain);
-    const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
-    const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
-    // The bypass's two forms and whole groups are told apart where the chunk starts, not
-    // in every group.
-    const auto mixGroup = [&](int g, auto off, auto whole) {
-        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
-        const __m128 wL = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 wR = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
-        const __m128 wetL = _mm_add_ps(_mm_mul_ps(halfPlusW, wL), _mm_mul_ps(halfMinusW, wR));
-        const __m128 wetR = _mm_add_ps(_mm_mul_ps(halfPlusW, wR), _mm_mul_ps(halfMinusW, wL));
-        __m128 l = _mm_add_ps(_mm_mul_ps(dryGain, dryL), _mm_mul_ps(wetGain, wetL));
-        __m128 r = _mm_add_ps(_mm_mul_ps(dryGain, dryR), _mm_mul_ps(wetGain, wetR));
-        if constexpr (off) {
-            l = fx::frames4::mixBypassAtRest(l, dryL);
-            r = fx::frames4::mixBypassAtRest(r, dryR);
-        } else {
-            l = _mm_add_ps(_mm_mul_ps(wetShare, l), _mm_mul_ps(bypass, dryL));
-            r = _mm_add_ps(_mm_mul_ps(wetShare, r), _mm_mul_ps(bypass, dryR));
-        }
-        if (steady.clip) {
-            l = fx::frames4::hardClip(l);
-            r = fx::frames4::hardClip(r);
-        }
-        if constexpr (whole) {
-            fx::frames4::store(outLeft + 4 * g, l);
-            fx::frames4::store(outRight + 4 * g, r);
-        } else {
-            const int n = std::min(4, count - 4 * g);
-            fx::frames4::store(outLeft + 4 * g, l, n);
-            fx::frames4::store(outRight + 4 * g, r, n);
-        }
-    };
-
-    // The lines' writes and the mix of the frames done so far among the tone steps.
-    if (bypassOff)
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::true_type{}, whole); });
-    else
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::false_type{}, whole); });
+    // The lines' writes and the mix of the frames done so far among the tone steps;
+    // chain A is the left channel's.
+    tone.runMixedChunk<0>(due, left, right, outLeft, outRight, count, mix, storeGroup);
     lines.writeSteps(stored, count);
 }
 

@@ -143,39 +143,16 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool listen = isOn(kListen);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     fx::frames4::PeakLanes inPeakL, inPeakR, outPeakL, outPeakR;
-    static_assert(kChunkFrames <= dsp::CrossoverLanes::kMaxFrames);
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
-    for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
-        const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
-        const int groups = (count + 3) / 4;
-        // The chunk's inputs as floats, in whole groups of four (the end's zeros are left
-        // behind and raise no meter), all read before any output is written; left and
-        // right of each frame side by side, two frames to a register.
-        alignas(16) float dryL[kChunkFrames], dryR[kChunkFrames];
-        for (int i = 0; i < count; ++i) {
-            dryL[i] = static_cast<float>(inputs[0][first + i]);
-            dryR[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        for (int i = count; i < 4 * groups; ++i)
-            dryL[i] = dryR[i] = 0.0f;
-        constexpr int h = dsp::CrossoverLanes::kHistory;
-        alignas(16) __m128 x[kChunkFrames], highStore[h + kChunkFrames], lowStore[h + kChunkFrames];
-        __m128* const highs = highStore + h;
-        __m128* const lows = lowStore + h;
-        alignas(16) __m128 dry[kChunkFrames / 2];
-        for (int k = 0; k < groups; ++k) {
-            const __m128 dryLeft = _mm_load_ps(dryL + 4 * k), dryRight = _mm_load_ps(dryR + 4 * k);
-            const __m128 L = _mm_mul_ps(dryLeft, g), R = _mm_mul_ps(dryRight, g);
+    forEachChunk(inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+        // The zeros after the chunk's frames raise no meter.
+        const dsp::CrossoverChunk<kChunkFrames> chunk(lanes, left, right, count, [&](__m128& L, __m128& R) {
+            L = _mm_mul_ps(L, g);
+            R = _mm_mul_ps(R, g);
             inPeakL.raise(L);
             inPeakR.raise(R);
-            dry[2 * k] = _mm_unpacklo_ps(dryLeft, dryRight);
-            dry[2 * k + 1] = _mm_unpackhi_ps(dryLeft, dryRight);
-            dsp::framePairs(_mm_unpacklo_ps(L, R), x + 4 * k);
-            dsp::framePairs(_mm_unpackhi_ps(L, R), x + 4 * k + 2);
-        }
-        for (int i = count; i < 4 * groups; ++i)
-            highs[i] = lows[i] = _mm_setzero_ps();
-        lanes.runChunk(count, x, highs, lows);
+        });
+        const int groups = chunk.groups();
 
         // The compressor: the louder channel of the mid band four frames at a time (MAXPS
         // keeps its second operand unless the first is larger, as the frames' choice does)
@@ -186,8 +163,8 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
         const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
         __m128 moving = _mm_setzero_ps();
         for (int k = 0; k < groups; ++k) {
-            const __m128 first2 = fx::frames4::magnitude(_mm_movelh_ps(lows[4 * k], lows[4 * k + 1]));
-            const __m128 second2 = fx::frames4::magnitude(_mm_movelh_ps(lows[4 * k + 2], lows[4 * k + 3]));
+            const __m128 first2 = fx::frames4::magnitude(chunk.bands(2 * k).mid);
+            const __m128 second2 = fx::frames4::magnitude(chunk.bands(2 * k + 1).mid);
             const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
                                             _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
             const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
@@ -227,41 +204,19 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                 meters.lowerGain(kMeterGain, g);
         }
 
-        for (int k = 0; k < groups; ++k) {
-            const __m128 gain4 = _mm_load_ps(gains + 4 * k);
-            __m128 pairs[2];
-            for (int j = 0; j < 2; ++j) {
-                const dsp::TwoFrameBands b(highs + 4 * k + 2 * j, lows + 4 * k + 2 * j);
-                const __m128 mid =
-                    _mm_mul_ps(b.mid, j == 0 ? _mm_unpacklo_ps(gain4, gain4) : _mm_unpackhi_ps(gain4, gain4));
-                const __m128 wet = listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
-                pairs[j] = end.mix(wet, dry[2 * k + j]);
-            }
-            const __m128 L = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 R = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1));
-            const int at = static_cast<int>(first) + 4 * k;
-            if (4 * k + 4 <= count) {
+        chunk.finish(
+            outputs[0] + first, outputs[1] + first, end,
+            [&](const dsp::TwoFrameBands& b, int pair) {
+                const __m128 gain4 = _mm_load_ps(gains + 4 * (pair / 2));
+                const __m128 mid = _mm_mul_ps(b.mid, pair % 2 == 0 ? _mm_unpacklo_ps(gain4, gain4)
+                                                                   : _mm_unpackhi_ps(gain4, gain4));
+                return listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
+            },
+            [&](__m128 L, __m128 R) {
                 outPeakL.raise(L);
                 outPeakR.raise(R);
-                fx::frames4::store(outputs[0] + at, end.clip(L));
-                fx::frames4::store(outputs[1] + at, end.clip(R));
-            } else {
-                alignas(16) float l[4], r[4];
-                _mm_store_ps(l, L);
-                _mm_store_ps(r, R);
-                for (int i = 0; i < count - 4 * k; ++i) {
-                    meters.raisePeak(kMeterOutLeft, l[i]);
-                    meters.raisePeak(kMeterOutRight, r[i]);
-                }
-                _mm_store_ps(l, end.clip(L));
-                _mm_store_ps(r, end.clip(R));
-                for (int i = 0; i < count - 4 * k; ++i) {
-                    outputs[0][at + i] = static_cast<T>(l[i]);
-                    outputs[1][at + i] = static_cast<T>(r[i]);
-                }
-            }
-        }
-    }
+            });
+    });
     inPeakL.raiseMeter(meters, kMeterInLeft);
     inPeakR.raiseMeter(meters, kMeterInRight);
     outPeakL.raiseMeter(meters, kMeterOutLeft);

@@ -106,19 +106,20 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const __m128 gHi = _mm_set1_ps(isOn(kKillHi) ? 0.0f : smoothers[kSmoothGainHi].value);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
-    forEachChunk(inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
-        const dsp::CrossoverChunk<kChunkFrames> chunk(lanes, left, right, count, [g](__m128& L, __m128& R) {
-            L = _mm_mul_ps(g, L);
-            R = _mm_mul_ps(g, R);
+    forEachChunk<dsp::CrossoverChunk::kFrames>(
+        inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+            const dsp::CrossoverChunk chunk(lanes, left, right, count, [g](__m128& L, __m128& R) {
+                L = _mm_mul_ps(g, L);
+                R = _mm_mul_ps(g, R);
+            });
+            chunk.finish(
+                outputs[0] + first, outputs[1] + first, end,
+                [&](const dsp::TwoFrameBands& b, int) {
+                    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(b.mid, gMid), _mm_mul_ps(b.low, gLo)),
+                                      _mm_mul_ps(b.high, gHi));
+                },
+                [](__m128, __m128) {});
         });
-        chunk.finish(
-            outputs[0] + first, outputs[1] + first, end,
-            [&](const dsp::TwoFrameBands& b, int) {
-                return _mm_add_ps(_mm_add_ps(_mm_mul_ps(b.mid, gMid), _mm_mul_ps(b.low, gLo)),
-                                  _mm_mul_ps(b.high, gHi));
-            },
-            [](__m128, __m128) {});
-    });
     lanes.storeTo(crossover);
     crossover.countLaneFrames(sampleFrames);
     return true;

@@ -31,8 +31,9 @@ struct CrossoverLanes {
     // The histories back into the crossover's sections.
     void storeTo(ThreeBandCrossover& crossover) const;
 
-    // The most frames of one run.
-    static constexpr int kMaxFrames = 256;
+    // The most frames of one run: 128 keep the arrays of a run and its owner's chunk on
+    // the stack small, at no cost in speed.
+    static constexpr int kMaxFrames = 128;
     // Slots before frame 0 of the arrays a run writes, which it may overwrite.
     static constexpr int kHistory = 2;
 
@@ -146,21 +147,22 @@ struct TwoFrameBands {
     {}
 };
 
-// One chunk of an owner's whole call through the lanes, of at most Frames frames: the dry
-// frames and the bands, two frames to a register (pair p holds frames 2p and 2p + 1).
-template <int Frames> class CrossoverChunk
+// One chunk of an owner's whole call through the lanes: the dry frames and the bands, two
+// frames to a register (pair p holds frames 2p and 2p + 1).
+class CrossoverChunk
 {
 public:
-    static_assert(Frames <= CrossoverLanes::kMaxFrames && Frames % 4 == 0);
+    static constexpr int kFrames = CrossoverLanes::kMaxFrames;
+    static_assert(kFrames % 4 == 0);
 
-    // The `count` frames (1 to Frames) of left and right, zeros after them up to a whole
+    // The `count` frames (1 to kFrames) of left and right, zeros after them up to a whole
     // four, through the lanes; gain(L, R) turns four frames of each channel into the
     // crossover's inputs in place. The arrays must outlive the chunk.
     template <class Gain>
     CrossoverChunk(CrossoverLanes& lanes, const float* left, const float* right, int count, Gain&& gain)
         : dryLeft(left), dryRight(right), frames(count)
     {
-        alignas(16) __m128 x[Frames];
+        alignas(16) __m128 x[kFrames];
         for (int k = 0; k < groups(); ++k) {
             __m128 L = _mm_load_ps(left + 4 * k), R = _mm_load_ps(right + 4 * k);
             gain(L, R);
@@ -210,7 +212,7 @@ private:
     const float* dryLeft;
     const float* dryRight;
     int frames;
-    alignas(16) __m128 highStore[h + Frames], lowStore[h + Frames];
+    alignas(16) __m128 highStore[h + kFrames], lowStore[h + kFrames];
 };
 
 } // namespace dsp

@@ -144,79 +144,80 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     fx::frames4::PeakLanes inPeakL, inPeakR, outPeakL, outPeakR;
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
-    forEachChunk(inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
-        // The zeros after the chunk's frames raise no meter.
-        const dsp::CrossoverChunk<kChunkFrames> chunk(lanes, left, right, count, [&](__m128& L, __m128& R) {
-            L = _mm_mul_ps(L, g);
-            R = _mm_mul_ps(R, g);
-            inPeakL.raise(L);
-            inPeakR.raise(R);
-        });
-        const int groups = chunk.groups();
-
-        // The compressor: the louder channel of the mid band four frames at a time (MAXPS
-        // keeps its second operand unless the first is larger, as the frames' choice does)
-        // and its target, the follower frame by frame, and the gains four frames at a time.
-        // While the follower rests at the offset and every target is the offset (no level
-        // over the threshold), every frame gives the gain of the resting follower.
-        alignas(16) float targets[kChunkFrames], gains[kChunkFrames];
-        const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
-        __m128 moving = _mm_setzero_ps();
-        for (int k = 0; k < groups; ++k) {
-            const __m128 first2 = fx::frames4::magnitude(chunk.bands(2 * k).mid);
-            const __m128 second2 = fx::frames4::magnitude(chunk.bands(2 * k + 1).mid);
-            const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
-                                            _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
-            const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
-            moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
-            _mm_store_ps(targets + 4 * k, target);
-        }
-        if (_mm_movemask_ps(moving) == 0 && compressor.state == dsp::kFollowerOffset &&
-            compressor.restsAt(dsp::kFollowerOffset)) {
-            for (int k = 0; k < groups; ++k)
-                _mm_store_ps(gains + 4 * k, restingGain);
-            meters.lowerGain(kMeterGain, _mm_cvtss_f32(restingGain));
-        } else {
-            alignas(16) float states[kChunkFrames];
-            for (int i = 0; i < count; ++i) {
-                compressor.follow(targets[i]);
-                states[i] = compressor.state;
-            }
-            for (int i = count; i < 4 * groups; ++i)
-                states[i] = dsp::kFollowerOffset;
-            // The gain meter's running minimum in four lanes (MINPS keeps the meter's lane
-            // where the gain is a NaN, as lowerGain keeps the meter).
-            __m128 lowest = _mm_set1_ps(std::numeric_limits<float>::infinity());
-            for (int k = 0; k < groups; ++k) {
-                const __m128 state = _mm_load_ps(states + 4 * k);
-                const bool resting = _mm_movemask_ps(_mm_cmpeq_ps(state, offset)) == 0xf;
-                const __m128 gain = resting ? restingGain : dsp::lanes::compressorGains(state, slope);
-                _mm_store_ps(gains + 4 * k, gain);
-                if (4 * k + 4 <= count)
-                    lowest = _mm_min_ps(gain, lowest);
-                else
-                    for (int i = 4 * k; i < count; ++i)
-                        meters.lowerGain(kMeterGain, gains[i]);
-            }
-            alignas(16) float lanesLowest[4];
-            _mm_store_ps(lanesLowest, lowest);
-            for (float g : lanesLowest)
-                meters.lowerGain(kMeterGain, g);
-        }
-
-        chunk.finish(
-            outputs[0] + first, outputs[1] + first, end,
-            [&](const dsp::TwoFrameBands& b, int pair) {
-                const __m128 gain4 = _mm_load_ps(gains + 4 * (pair / 2));
-                const __m128 mid = _mm_mul_ps(b.mid, pair % 2 == 0 ? _mm_unpacklo_ps(gain4, gain4)
-                                                                   : _mm_unpackhi_ps(gain4, gain4));
-                return listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
-            },
-            [&](__m128 L, __m128 R) {
-                outPeakL.raise(L);
-                outPeakR.raise(R);
+    forEachChunk<dsp::CrossoverChunk::kFrames>(
+        inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+            // The zeros after the chunk's frames raise no meter.
+            const dsp::CrossoverChunk chunk(lanes, left, right, count, [&](__m128& L, __m128& R) {
+                L = _mm_mul_ps(L, g);
+                R = _mm_mul_ps(R, g);
+                inPeakL.raise(L);
+                inPeakR.raise(R);
             });
-    });
+            const int groups = chunk.groups();
+
+            // The compressor: the louder channel of the mid band four frames at a time (MAXPS
+            // keeps its second operand unless the first is larger, as the frames' choice does)
+            // and its target, the follower frame by frame, and the gains four frames at a time.
+            // While the follower rests at the offset and every target is the offset (no level
+            // over the threshold), every frame gives the gain of the resting follower.
+            alignas(16) float targets[dsp::CrossoverChunk::kFrames], gains[dsp::CrossoverChunk::kFrames];
+            const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
+            __m128 moving = _mm_setzero_ps();
+            for (int k = 0; k < groups; ++k) {
+                const __m128 first2 = fx::frames4::magnitude(chunk.bands(2 * k).mid);
+                const __m128 second2 = fx::frames4::magnitude(chunk.bands(2 * k + 1).mid);
+                const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
+                moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
+                _mm_store_ps(targets + 4 * k, target);
+            }
+            if (_mm_movemask_ps(moving) == 0 && compressor.state == dsp::kFollowerOffset &&
+                compressor.restsAt(dsp::kFollowerOffset)) {
+                for (int k = 0; k < groups; ++k)
+                    _mm_store_ps(gains + 4 * k, restingGain);
+                meters.lowerGain(kMeterGain, _mm_cvtss_f32(restingGain));
+            } else {
+                alignas(16) float states[dsp::CrossoverChunk::kFrames];
+                for (int i = 0; i < count; ++i) {
+                    compressor.follow(targets[i]);
+                    states[i] = compressor.state;
+                }
+                for (int i = count; i < 4 * groups; ++i)
+                    states[i] = dsp::kFollowerOffset;
+                // The gain meter's running minimum in four lanes (MINPS keeps the meter's lane
+                // where the gain is a NaN, as lowerGain keeps the meter).
+                __m128 lowest = _mm_set1_ps(std::numeric_limits<float>::infinity());
+                for (int k = 0; k < groups; ++k) {
+                    const __m128 state = _mm_load_ps(states + 4 * k);
+                    const bool resting = _mm_movemask_ps(_mm_cmpeq_ps(state, offset)) == 0xf;
+                    const __m128 gain = resting ? restingGain : dsp::lanes::compressorGains(state, slope);
+                    _mm_store_ps(gains + 4 * k, gain);
+                    if (4 * k + 4 <= count)
+                        lowest = _mm_min_ps(gain, lowest);
+                    else
+                        for (int i = 4 * k; i < count; ++i)
+                            meters.lowerGain(kMeterGain, gains[i]);
+                }
+                alignas(16) float lanesLowest[4];
+                _mm_store_ps(lanesLowest, lowest);
+                for (float g : lanesLowest)
+                    meters.lowerGain(kMeterGain, g);
+            }
+
+            chunk.finish(
+                outputs[0] + first, outputs[1] + first, end,
+                [&](const dsp::TwoFrameBands& b, int pair) {
+                    const __m128 gain4 = _mm_load_ps(gains + 4 * (pair / 2));
+                    const __m128 mid = _mm_mul_ps(b.mid, pair % 2 == 0 ? _mm_unpacklo_ps(gain4, gain4)
+                                                                       : _mm_unpackhi_ps(gain4, gain4));
+                    return listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
+                },
+                [&](__m128 L, __m128 R) {
+                    outPeakL.raise(L);
+                    outPeakR.raise(R);
+                });
+        });
     inPeakL.raiseMeter(meters, kMeterInLeft);
     inPeakR.raiseMeter(meters, kMeterInRight);
     outPeakL.raiseMeter(meters, kMeterOutLeft);

@@ -2,7 +2,7 @@
 // bit (a NaN matches any NaN): the compressors' levels and decibels, a sample of all
 // floats, and the values the log's lanes leave to the scalar function, in every lane.
 #include "platform/math/fpmath.h"
-#include "platform/math/fpmath_exp_log_lanes.h"
+#include "platform/math/fpmath_lanes.h"
 
 #include <gtest/gtest.h>
 

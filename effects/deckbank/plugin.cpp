@@ -6,9 +6,6 @@
 #include "effects/framework/steady_call.h"
 #include "platform/math/fpmath.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace deckbank {
 
 namespace {
@@ -88,13 +85,14 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass}, {kSmoothInput, kInput},
-                                                {kSmoothGainLo, kGainLo}, {kSmoothGainMid, kGainMid},
-                                                {kSmoothGainHi, kGainHi}, {kSmoothFreqLo, kFreqLo},
-                                                {kSmoothFreqHi, kFreqHi}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothInput, kInput},
+                                     {kSmoothGainLo, kGainLo},
+                                     {kSmoothGainMid, kGainMid},
+                                     {kSmoothGainHi, kGainHi},
+                                     {kSmoothFreqLo, kFreqLo},
+                                     {kSmoothFreqHi, kFreqHi}}))
+        return false;
     // What every frame would set; the frames set it again if the call runs them.
     crossover.setFrequencies(smoothers[kSmoothFreqLo].value, smoothers[kSmoothFreqHi].value);
     if (!crossover.runsInLanes(sampleFrames))

@@ -5,10 +5,7 @@
 #include "platform/math/fpmath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
 namespace echoline {
 
@@ -188,14 +185,12 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass},
-                                                {kSmoothLowCut, kCutHP},
-                                                {kSmoothHighCut, kCutLP},
-                                                {kSmoothWidth, kWidth},
-                                                {kSmoothMix, kMix}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothLowCut, kCutHP},
+                                     {kSmoothHighCut, kCutLP},
+                                     {kSmoothWidth, kWidth},
+                                     {kSmoothMix, kMix}}))
+        return false;
     const float hp = smoothers[kSmoothLowCut].value, lp = smoothers[kSmoothHighCut].value;
     if (!tone.callFits(sampleFrames, hp, lp))
         return false;

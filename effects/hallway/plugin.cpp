@@ -107,12 +107,12 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     // A call of fewer frames than a group is the frame loop's.
     if (sampleFrames < 4)
         return false;
-    const bool resting = smoothers.restsAt(kSmoothBypass, *this, kBypass) &&
-                         smoothers.restsAt(kSmoothDensity, *this, kDensity) &&
-                         smoothers.restsAt(kSmoothWidth, *this, kWidth) &&
-                         smoothers.restsAt(kSmoothMix, *this, kMix) &&
-                         smoothers.restsAt(kSmoothLowCut, *this, kLowCut) &&
-                         smoothers.restsAt(kSmoothHighCut, *this, kHighCut);
+    const bool resting = smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                                     {kSmoothDensity, kDensity},
+                                                     {kSmoothWidth, kWidth},
+                                                     {kSmoothMix, kMix},
+                                                     {kSmoothLowCut, kLowCut},
+                                                     {kSmoothHighCut, kHighCut}});
     if (!resting || !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR) || !PlateFours::fits(core))
         return false;
 

@@ -99,8 +99,8 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    if (!smoothers.restsAt(kSmoothBypass, *this, kBypass) ||
-        !smoothers.restsAt(kSmoothDrive, *this, kDrive) || !smoothers.restsAt(kSmoothLevel, *this, kLevel))
+    if (!smoothers.allRestAt(*this,
+                             {{kSmoothBypass, kBypass}, {kSmoothDrive, kDrive}, {kSmoothLevel, kLevel}}))
         return false;
     const float drive = smoothers[kSmoothDrive].value, level = smoothers[kSmoothLevel].value;
     if (!dsp::isUsableState(drive) || !dsp::isUsableState(level))

@@ -10,10 +10,8 @@
 #include "effects/framework/steady_call.h"
 #include "platform/math/fpmath.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace sibilo {
 
@@ -123,12 +121,13 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass}, {kSmoothInput, kInput},
-                                                {kSmoothLower, kFreqLo},  {kSmoothUpper, kFreqHi},
-                                                {kSmoothThresh, kThresh}, {kSmoothSlope, kAmount}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothInput, kInput},
+                                     {kSmoothLower, kFreqLo},
+                                     {kSmoothUpper, kFreqHi},
+                                     {kSmoothThresh, kThresh},
+                                     {kSmoothSlope, kAmount}}))
+        return false;
     // What every frame would set; the frames set it again if the call runs them.
     crossover.setFrequencies(smoothers[kSmoothLower].value, smoothers[kSmoothUpper].value);
     if (!crossover.runsInLanes(sampleFrames))

@@ -4,11 +4,6 @@
 
 #include "platform/math/fpmath.h"
 
-#include <algorithm>
-#include <bit>
-#include <type_traits>
-#include <utility>
-
 namespace slapback {
 
 namespace {
@@ -54,18 +49,23 @@ void Plugin::applyAllParameters()
     smoothers.jumpAllButBypass();
 }
 
-void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+inline void Plugin::setLength()
 {
-    const float dryL = *left, dryR = *right;
+    // Both lines always have the one length; a change empties them. The host's tempo
+    // matters only while synced; a free time is formed again only when its knob moves.
     const bool sync = isOn(kSync);
-
-    // Both lines always have the one length; a change empties them.
     const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const float timeMs =
         sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
              : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
     lines.setLengthMs(0, timeMs);
     lines.setLengthMs(1, timeMs);
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    setLength();
 
     // Every return from B into A adds a frame: A takes B's output of the frame before.
     const float f = smoothers.follow(kSmoothFeedback, *this, kFeedback, [](float v) { return v; });
@@ -97,25 +97,20 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass}, {kSmoothFeedback, kFeedback},
-                                                {kSmoothWidth, kWidth},   {kSmoothMix, kMix},
-                                                {kSmoothLowCut, kCutHP},  {kSmoothHighCut, kCutLP}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothFeedback, kFeedback},
+                                     {kSmoothWidth, kWidth},
+                                     {kSmoothMix, kMix},
+                                     {kSmoothLowCut, kCutHP},
+                                     {kSmoothHighCut, kCutLP}}))
+        return false;
 
     const float hp = smoothers[kSmoothLowCut].value, lp = smoothers[kSmoothHighCut].value;
     if (!tone.callFits(sampleFrames, hp, lp))
         return false;
 
     // The length as the first frame sets it (the frames would set it again to no effect).
-    const bool sync = isOn(kSync);
-    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float timeMs =
-        sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
-             : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
-    lines.setLengthMs(0, timeMs);
-    lines.setLengthMs(1, timeMs);
+    setLength();
     // A chunk's frames each visit another slot of the lines, so all their reads can come
     // before all their writes. The lines' own feedback stays 0 (the loop is closed
     // through lastB), which the writes below rely on.

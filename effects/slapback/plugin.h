@@ -88,6 +88,8 @@ public:
     dsp::FeedbackDelayPair::Lane line(int which) const { return lines.lane(which); }
 
 private:
+    // Both lines' length as the Sync switch and the Time knob set it.
+    void setLength();
     // One chunk of a whole call at the feedback f: the inputs as floats in left and right
     // (as forEachChunk gives them), the outputs to the host.
     template <class T>

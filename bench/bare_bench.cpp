@@ -26,10 +26,9 @@
 #include "effects/floorlift/plugin.h"
 #include "effects/framework/frames4.h"
 #include "effects/grinder/plugin.h"
-#include "effects/hallway/input_lanes.h"
-#include "effects/hallway/plate_fours.h"
 #include "effects/hallway/plate_reverb.h"
 #include "effects/hallway/plugin.h"
+#include "effects/hallway/wet_fours.h"
 #include "effects/jetstream/plugin.h"
 #include "effects/portcullis/plugin.h"
 #include "effects/pulsator/plugin.h"
@@ -68,6 +67,7 @@ namespace {
 
 using fxbench::kSampleRate;
 using fxbench::runBare;
+using fxbench::runBareBlocks;
 
 constexpr float kNyquist = kSampleRate * 0.5f;
 constexpr float kQuarterTurn = 1.5707964f;
@@ -233,12 +233,9 @@ void BM_SibiloBare(benchmark::State& state)
     const __m128 restingGain = _mm_set1_ps(dsp::dbToLinear(0.0f * (slope - 1.0f)));
     const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
 
-    const fxbench::Input& input = fxbench::Input::get(false);
-    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
-    std::size_t at = 0, n = 0;
-    const auto block = [&] {
+    runBareBlocks<Plugin>(state, [&](const float* inL, const float* inR, float* outL, float* outR) {
         constexpr int frames = fxbench::kBlockSize;
-        split->run(input.left.data() + at, input.right.data() + at, g);
+        split->run(inL, inR, g);
         const __m128* highs = split->highs;
         const __m128* lows = split->lows;
         alignas(16) std::array<float, frames> targets, gains;
@@ -277,17 +274,9 @@ void BM_SibiloBare(benchmark::State& state)
                     _mm_mul_ps(b.mid, j == 0 ? _mm_unpacklo_ps(gain4, gain4) : _mm_unpackhi_ps(gain4, gain4));
                 pairs[j] = _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
             }
-            _mm_store_ps(outL.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_store_ps(outR.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
+            _mm_store_ps(outL + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_store_ps(outR + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
         }
-        at = (at + fxbench::kBlockSize) % input.left.size();
-        n = 0;
-    };
-    // The frames are the bench's input at the block's place, worked out already.
-    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
-        L = outL[n];
-        R = outR[n];
-        ++n;
     });
 }
 
@@ -415,11 +404,8 @@ void BM_DeckbankBare(benchmark::State& state)
     const __m128 gMid = _mm_set1_ps(byDefault(kParams, kGainMid) * 2.0f);
     const __m128 gHi = _mm_set1_ps(byDefault(kParams, kGainHi) * 2.0f);
 
-    const fxbench::Input& input = fxbench::Input::get(false);
-    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
-    std::size_t at = 0, n = 0;
-    const auto block = [&] {
-        split->run(input.left.data() + at, input.right.data() + at, g);
+    runBareBlocks<Plugin>(state, [&](const float* inL, const float* inR, float* outL, float* outR) {
+        split->run(inL, inR, g);
         for (int k = 0; k < fxbench::kBlockSize; k += 4) {
             __m128 pairs[2];
             for (int j = 0; j < 2; ++j) {
@@ -427,17 +413,9 @@ void BM_DeckbankBare(benchmark::State& state)
                 pairs[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b.mid, gMid), _mm_mul_ps(b.low, gLo)),
                                       _mm_mul_ps(b.high, gHi));
             }
-            _mm_store_ps(outL.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_store_ps(outR.data() + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
+            _mm_store_ps(outL + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_store_ps(outR + k, _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1)));
         }
-        at = (at + fxbench::kBlockSize) % input.left.size();
-        n = 0;
-    };
-    // The frames are the bench's input at the block's place, worked out already.
-    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
-        L = outL[n];
-        R = outR[n];
-        ++n;
     });
 }
 
@@ -761,57 +739,24 @@ void BM_HallwayBare(benchmark::State& state)
     const float m = byDefault(kParams, kMix);
     const __m128 dryShare = _mm_set1_ps(1.0f - m), wetShare = _mm_set1_ps(m);
 
-    const fxbench::Input& input = fxbench::Input::get(false);
-    alignas(16) std::array<float, fxbench::kBlockSize> outL, outR;
-    std::size_t at = 0, n = 0;
-    const auto block = [&] {
+    runBareBlocks<Plugin>(state, [&](const float* inL, const float* inR, float* outL, float* outR) {
         core->beginBlock(fxbench::kBlockSize);
-        const float* inL = input.left.data() + at;
-        const float* inR = input.right.data() + at;
-        const auto out = [&](int i, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
-            const auto f = static_cast<std::size_t>(i);
-            _mm_store_ps(outL.data() + f, _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL)));
-            _mm_store_ps(outR.data() + f, _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR)));
-        };
-        InputLanes lanes(filters.high[0], filters.high[1], filters.low[0], filters.low[1]);
-        PlateFours reverb(*core);
-        __m128 waitingL = _mm_setzero_ps(), waitingR = _mm_setzero_ps();
-        for (int i = 0; i < fxbench::kBlockSize; i += 4) {
-            const __m128 dryL = _mm_loadu_ps(inL + i), dryR = _mm_loadu_ps(inR + i);
-            __m128 left = dryL, right = dryR;
-            if (!lanes.process(left, right)) {
-                lanes.store();
-                alignas(16) float l[4], r[4];
-                for (int k = 0; k < 4; ++k) {
-                    l[k] = filters.process(0, inL[i + k]);
-                    r[k] = filters.process(1, inR[i + k]);
-                }
-                left = _mm_load_ps(l);
-                right = _mm_load_ps(r);
-                lanes = InputLanes(filters.high[0], filters.high[1], filters.low[0], filters.low[1]);
-            }
-            if (i == 0) {
-                reverb.begin(left, right);
-            } else {
-                reverb.step(left, right);
-                out(i - 4, left, right, waitingL, waitingR);
-            }
-            waitingL = dryL;
-            waitingR = dryR;
-        }
-        __m128 left, right;
-        reverb.end(left, right);
-        out(fxbench::kBlockSize - 4, left, right, waitingL, waitingR);
-        lanes.store();
-        reverb.store();
-        at = (at + fxbench::kBlockSize) % input.left.size();
-        n = 0;
-    };
-    // The frames are the bench's input at the block's place, worked out already.
-    runBare<Plugin>(state, false, block, [&](float& L, float& R) {
-        L = outL[n];
-        R = outR[n];
-        ++n;
+        wetFours(
+            *core, filters.high[0], filters.high[1], filters.low[0], filters.low[1], fxbench::kBlockSize,
+            [&](int i, __m128& left, __m128& right) {
+                left = _mm_loadu_ps(inL + i);
+                right = _mm_loadu_ps(inR + i);
+            },
+            [&](__m128& left, __m128& right) {
+                fx::frames4::eachFrame(left, right, 4, [&](float& l, float& r) {
+                    l = filters.process(0, l);
+                    r = filters.process(1, r);
+                });
+            },
+            [&](int i, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
+                _mm_store_ps(outL + i, _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL)));
+                _mm_store_ps(outR + i, _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR)));
+            });
     });
 }
 
@@ -852,21 +797,12 @@ void BM_GrinderBare(benchmark::State& state)
     using namespace grinder;
     const float scale = static_cast<float>(1 << bitsOf(byDefault(kParams, kCrush)));
     const int hold = holdLengthOf(byDefault(kParams, kDecimate));
-    int count = 0;
-    float heldL = 0.0f, heldR = 0.0f;
+    Hold held;
     runBare<Plugin>(state, [&](float& L, float& R) {
         L = std::trunc(scale * L) / scale;
         R = std::trunc(scale * R) / scale;
-        if (hold > 1) {
-            if (count == 0) {
-                heldL = L;
-                heldR = R;
-            }
-            if (++count >= hold)
-                count = 0;
-            L = heldL;
-            R = heldR;
-        }
+        if (hold > 1)
+            held.apply(L, R, hold);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -222,6 +223,28 @@ template <class P, class Frame> void runBare(benchmark::State& state, Frame&& fr
 {
     runBare<P>(
         state, false, [] {}, frame);
+}
+
+// runBare for arithmetic worked out a block at a time, as the effect's whole calls run it:
+// block(inL, inR, outL, outR) makes the block's frames from the input at the block's
+// place (no sidechain), and the frames hand them out.
+template <class P, class Block> void runBareBlocks(benchmark::State& state, Block&& block)
+{
+    const Input& input = Input::get(false);
+    alignas(16) std::array<float, kBlockSize> outL, outR;
+    std::size_t at = 0, n = 0;
+    runBare<P>(
+        state, false,
+        [&] {
+            block(input.left.data() + at, input.right.data() + at, outL.data(), outR.data());
+            at = (at + kBlockSize) % input.left.size();
+            n = 0;
+        },
+        [&](float& L, float& R) {
+            L = outL[n];
+            R = outR[n];
+            ++n;
+        });
 }
 
 } // namespace fxbench

@@ -23,6 +23,17 @@ template <typename Pair, typename F> void forEach(Pair& pair, F f)
             f(section);
 }
 
+// f(section) for each of the crossover's 24 sections.
+template <typename F> void forEverySection(ThreeBandCrossover& c, F f)
+{
+    forEach(c.lowerHigh, f);
+    forEach(c.lowerLow, f);
+    forEach(c.upperHigh, f);
+    forEach(c.upperLow, f);
+    forEach(c.allPassHigh, f);
+    forEach(c.allPassLow, f);
+}
+
 } // namespace
 
 void ThreeBandCrossover::refresh()
@@ -78,12 +89,7 @@ bool ThreeBandCrossover::runsInLanes(int frames)
     const auto check = [&](const BiquadCore& s) {
         fit = fit && BiquadLanes::fits(s) && s.counter == counter;
     };
-    forEach(lowerHigh, check);
-    forEach(lowerLow, check);
-    forEach(upperHigh, check);
-    forEach(upperLow, check);
-    forEach(allPassHigh, check);
-    forEach(allPassLow, check);
+    forEverySection(*this, check);
     if (!fit)
         return false;
     if (lowerHigh[0][0].callsBeforeRefresh() >= frames)
@@ -117,12 +123,7 @@ void ThreeBandCrossover::countLaneFrames(int frames)
 {
     const bool refreshes = lowerHigh[0][0].callsBeforeRefresh() < frames;
     const auto count = [frames](BiquadCore& s) { s.countCalls(frames); };
-    forEach(lowerHigh, count);
-    forEach(lowerLow, count);
-    forEach(upperHigh, count);
-    forEach(upperLow, count);
-    forEach(allPassHigh, count);
-    forEach(allPassLow, count);
+    forEverySection(*this, count);
     if (refreshes)
         setTerms(keptTermLo, keptTermHi); // as the refresh writes them, for the coefficients in place
 }
@@ -130,12 +131,7 @@ void ThreeBandCrossover::countLaneFrames(int frames)
 void ThreeBandCrossover::reset()
 {
     const auto clear = [](BiquadCore& s) { s.reset(); };
-    forEach(lowerHigh, clear);
-    forEach(lowerLow, clear);
-    forEach(upperHigh, clear);
-    forEach(upperLow, clear);
-    forEach(allPassHigh, clear);
-    forEach(allPassLow, clear);
+    forEverySection(*this, clear);
 }
 
 void ThreeBandCrossover::sanitize()
@@ -150,12 +146,7 @@ void ThreeBandCrossover::sanitize()
         healthy = healthy & !s.wide & (s.counter == counter) & usable(s.x1) & usable(s.x2) & usable(s.y1) &
                   usable(s.y2) & finite(s.b0) & finite(s.b1) & finite(s.a1) & finite(s.a2);
     };
-    forEach(lowerHigh, check);
-    forEach(lowerLow, check);
-    forEach(upperHigh, check);
-    forEach(upperLow, check);
-    forEach(allPassHigh, check);
-    forEach(allPassLow, check);
+    forEverySection(*this, check);
     if (healthy)
         return;
 
@@ -165,21 +156,11 @@ void ThreeBandCrossover::sanitize()
         s.sanitize();
         inStep = inStep && s.phase() == phase;
     };
-    forEach(lowerHigh, fix);
-    forEach(lowerLow, fix);
-    forEach(upperHigh, fix);
-    forEach(upperLow, fix);
-    forEach(allPassHigh, fix);
-    forEach(allPassLow, fix);
+    forEverySection(*this, fix);
     // A section sent to refresh on its own would leave the shared refresh behind: all go.
     if (!inStep) {
         const auto refreshNext = [](BiquadCore& s) { s.counter = 0; };
-        forEach(lowerHigh, refreshNext);
-        forEach(lowerLow, refreshNext);
-        forEach(upperHigh, refreshNext);
-        forEach(upperLow, refreshNext);
-        forEach(allPassHigh, refreshNext);
-        forEach(allPassLow, refreshNext);
+        forEverySection(*this, refreshNext);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/crossover.h"
+#include "effects/framework/frames4.h"
+#include "effects/framework/steady_call.h"
 
 #include <emmintrin.h>
 
@@ -29,8 +31,9 @@ struct CrossoverLanes {
     // The histories back into the crossover's sections.
     void storeTo(ThreeBandCrossover& crossover) const;
 
-    // The most frames of one run.
-    static constexpr int kMaxFrames = 256;
+    // The most frames of one run: 128 keep the arrays of a run and its owner's chunk on
+    // the stack small, at no cost in speed.
+    static constexpr int kMaxFrames = 128;
     // Slots before frame 0 of the arrays a run writes, which it may overwrite.
     static constexpr int kHistory = 2;
 
@@ -142,6 +145,74 @@ struct TwoFrameBands {
         : low(_mm_movehl_ps(_mm_add_ps(highs[1], lows[1]), _mm_add_ps(highs[0], lows[0]))),
           mid(_mm_movelh_ps(lows[0], lows[1])), high(_mm_movelh_ps(highs[0], highs[1]))
     {}
+};
+
+// One chunk of an owner's whole call through the lanes: the dry frames and the bands, two
+// frames to a register (pair p holds frames 2p and 2p + 1).
+class CrossoverChunk
+{
+public:
+    static constexpr int kFrames = CrossoverLanes::kMaxFrames;
+    static_assert(kFrames % 4 == 0);
+
+    // The `count` frames (1 to kFrames) of left and right, zeros after them up to a whole
+    // four, through the lanes; gain(L, R) turns four frames of each channel into the
+    // crossover's inputs in place. The arrays must outlive the chunk.
+    template <class Gain>
+    CrossoverChunk(CrossoverLanes& lanes, const float* left, const float* right, int count, Gain&& gain)
+        : dryLeft(left), dryRight(right), frames(count)
+    {
+        alignas(16) __m128 x[kFrames];
+        for (int k = 0; k < groups(); ++k) {
+            __m128 L = _mm_load_ps(left + 4 * k), R = _mm_load_ps(right + 4 * k);
+            gain(L, R);
+            framePairs(_mm_unpacklo_ps(L, R), x + 4 * k);
+            framePairs(_mm_unpackhi_ps(L, R), x + 4 * k + 2);
+        }
+        for (int i = count; i < 4 * groups(); ++i)
+            highs()[i] = lows()[i] = _mm_setzero_ps();
+        lanes.runChunk(count, x, highs(), lows());
+    }
+
+    int groups() const { return (frames + 3) / 4; }
+    TwoFrameBands bands(int pair) const { return TwoFrameBands(highs() + 2 * pair, lows() + 2 * pair); }
+    // Left and right of frame 2p, then of frame 2p + 1, as they came.
+    __m128 dry(int pair) const
+    {
+        const __m128 L = _mm_load_ps(dryLeft + 4 * (pair / 2)), R = _mm_load_ps(dryRight + 4 * (pair / 2));
+        return pair % 2 == 0 ? _mm_unpacklo_ps(L, R) : _mm_unpackhi_ps(L, R);
+    }
+
+    // Every group of four frames out to the host: wet(bands(p), p), the owner's output
+    // of each of its two pairs p, through end.mix with the dry pair; then the group's
+    // left and right lanes go to seen(L, R) (where the chunk's frames end, the other
+    // lanes hold +0, which raises no peak meter), and through end.clip to the host.
+    template <class T, class Wet, class Seen>
+    void finish(T* outLeft, T* outRight, const fx::RestingEnd& end, Wet&& wet, Seen&& seen) const
+    {
+        for (int k = 0; k < groups(); ++k) {
+            const __m128 pair0 = end.mix(wet(bands(2 * k), 2 * k), dry(2 * k));
+            const __m128 pair1 = end.mix(wet(bands(2 * k + 1), 2 * k + 1), dry(2 * k + 1));
+            const __m128 L = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 R = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
+            seen(L, R);
+            const int n = std::min(4, frames - 4 * k);
+            fx::frames4::store(outLeft + 4 * k, end.clip(L), n);
+            fx::frames4::store(outRight + 4 * k, end.clip(R), n);
+        }
+    }
+
+private:
+    static constexpr int h = CrossoverLanes::kHistory;
+    __m128* highs() { return highStore + h; }
+    __m128* lows() { return lowStore + h; }
+    const __m128* highs() const { return highStore + h; }
+    const __m128* lows() const { return lowStore + h; }
+
+    const float* dryLeft;
+    const float* dryRight;
+    int frames;
+    alignas(16) __m128 highStore[h + kFrames], lowStore[h + kFrames];
 };
 
 } // namespace dsp

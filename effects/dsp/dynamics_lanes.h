@@ -4,7 +4,7 @@
 #pragma once
 
 #include "effects/dsp/dynamics.h"
-#include "platform/math/fpmath_exp_log_lanes.h"
+#include "platform/math/fpmath_lanes.h"
 
 #include <emmintrin.h>
 

@@ -3,12 +3,14 @@
 // Butterworth damping at cutoffs normalised to half the rate. Frame by frame through
 // process; a whole call while the cutoffs rest through callFits, runChunk for each chunk
 // and endCall, the four sections side by side in the lanes of SSE2 registers, each lane
-// giving its section's bits.
+// giving its section's bits; with EchoMix, the delays' mix of the chains' outputs.
 #pragma once
 
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/lanes.h"
+#include "effects/framework/frames4.h"
 #include "effects/framework/law_cache.h"
+#include "effects/framework/steady_call.h"
 
 #include <emmintrin.h>
 
@@ -18,9 +20,21 @@
 
 namespace dsp {
 
+// What a delay makes of the chains' outputs while its knobs rest: on each channel the
+// output of the chain nearer to it times halfPlusW plus the other's times halfMinusW (the
+// width), the equal-power mix dryGain * dry + wetGain * that, then the bypass crossfade
+// at its resting share and the hard clip.
+struct EchoMix {
+    float halfPlusW, halfMinusW, dryGain, wetGain;
+    fx::RestingEnd end;
+};
+
 class EchoTone
 {
 public:
+    // The most frames of a chunk that runMixedChunk takes.
+    static constexpr int kMaxFrames = 256;
+
     // One frame: a through chain A to outA, b through chain B to outB. The cutoffs hp and
     // lp are read only when the sections refresh (all four together), and their frequency
     // terms are formed again only when a refresh finds them changed.
@@ -53,6 +67,13 @@ public:
     // outputs are final; `whole` is std::true_type where the group holds four frames.
     template <class Store, class Mix>
     void runChunk(const float* in, float* out, int count, Store&& store, Mix&& mix);
+
+    // runChunk with `mix` of the chains' outputs and the dry frames in left and right
+    // (zeros after the chunk's frames up to a whole four) as the mix step, out to the
+    // host. Chain NearLeft (0 for A, 1 for B) is the one nearer to the left channel.
+    template <int NearLeft, class T, class Store>
+    void runMixedChunk(const float* in, const float* left, const float* right, T* outLeft, T* outRight,
+                       int count, const EchoMix& mix, Store&& store);
 
     // After a call's chunks: the sections' counters and frequency terms as its frames
     // would leave them.
@@ -168,6 +189,34 @@ void EchoTone::runChunk(const float* in, float* out, int count, Store&& store, M
     for (; mixes < groups; ++mixes)
         mix(mixes, std::false_type{});
     tone.storeTo(sections);
+}
+
+template <int NearLeft, class T, class Store>
+void EchoTone::runMixedChunk(const float* in, const float* left, const float* right, T* outLeft, T* outRight,
+                             int count, const EchoMix& mix, Store&& store)
+{
+    alignas(16) float taps[2 * kMaxFrames]; // A, B of each frame
+    const __m128 halfPlusW = _mm_set1_ps(mix.halfPlusW), halfMinusW = _mm_set1_ps(mix.halfMinusW);
+    const __m128 dryGain = _mm_set1_ps(mix.dryGain), wetGain = _mm_set1_ps(mix.wetGain);
+    runChunk(in, taps, count, store, [&](int g, auto whole) {
+        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
+        const __m128 a = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 nearL = NearLeft == 0 ? a : b, nearR = NearLeft == 0 ? b : a;
+        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
+        const __m128 wetL = _mm_add_ps(_mm_mul_ps(halfPlusW, nearL), _mm_mul_ps(halfMinusW, nearR));
+        const __m128 wetR = _mm_add_ps(_mm_mul_ps(halfPlusW, nearR), _mm_mul_ps(halfMinusW, nearL));
+        const __m128 l = mix.end(_mm_add_ps(_mm_mul_ps(dryGain, dryL), _mm_mul_ps(wetGain, wetL)), dryL);
+        const __m128 r = mix.end(_mm_add_ps(_mm_mul_ps(dryGain, dryR), _mm_mul_ps(wetGain, wetR)), dryR);
+        if constexpr (whole) {
+            fx::frames4::store(outLeft + 4 * g, l);
+            fx::frames4::store(outRight + 4 * g, r);
+        } else {
+            const int n = std::min(4, count - 4 * g);
+            fx::frames4::store(outLeft + 4 * g, l, n);
+            fx::frames4::store(outRight + 4 * g, r, n);
+        }
+    });
 }
 
 } // namespace dsp

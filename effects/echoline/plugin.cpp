@@ -2,14 +2,10 @@
 // tone filters on the echoes, width and the equal-power mix; its texts and its editor.
 #include "plugin.h"
 
-#include "effects/framework/frames4.h"
 #include "platform/math/fpmath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
 namespace echoline {
 
@@ -189,14 +185,12 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass},
-                                                {kSmoothLowCut, kCutHP},
-                                                {kSmoothHighCut, kCutLP},
-                                                {kSmoothWidth, kWidth},
-                                                {kSmoothMix, kMix}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothLowCut, kCutHP},
+                                     {kSmoothHighCut, kCutLP},
+                                     {kSmoothWidth, kWidth},
+                                     {kSmoothMix, kMix}}))
+        return false;
     const float hp = smoothers[kSmoothLowCut].value, lp = smoothers[kSmoothHighCut].value;
     if (!tone.callFits(sampleFrames, hp, lp))
         return false;
@@ -211,23 +205,15 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 
     const float w = smoothers[kSmoothWidth].value;
     const float m = smoothers[kSmoothMix].value;
-    const Steady steady{0.5f + w,
-                        0.5f - w,
-                        mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
-                        mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
-                        smoothers[kSmoothBypass].value,
-                        enableHardClip || forceHardClip};
-    // Each chunk's inputs as floats (as the frame loop rounds them), all read before any
-    // of its outputs is written: a host may hand the same buffers for both.
-    alignas(16) float left[kChunkFrames], right[kChunkFrames];
-    for (VstInt32 first = 0; first < sampleFrames; first += chunk) {
-        const int count = static_cast<int>(std::min<VstInt32>(chunk, sampleFrames - first));
-        for (int i = 0; i < count; ++i) {
-            left[i] = static_cast<float>(inputs[0][first + i]);
-            right[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
-    }
+    const dsp::EchoMix mix{0.5f + w, 0.5f - w, mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
+                           mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
+                           fx::RestingEnd(*this, smoothers[kSmoothBypass].value)};
+    forEachChunk(
+        inputs, sampleFrames,
+        [&](const float* left, const float* right, int count, int first) {
+            runChunk(left, right, outputs[0] + first, outputs[1] + first, count, mix);
+        },
+        chunk);
     tone.endCall(sampleFrames, hp, lp);
     return true;
 }
@@ -236,14 +222,14 @@ template bool Plugin::processCall(float**, float**, VstInt32);
 template bool Plugin::processCall(double**, double**, VstInt32);
 
 template <class T>
-void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady)
+void Plugin::runChunk(const float* left, const float* right, T* outLeft, T* outRight, int count,
+                      const dsp::EchoMix& mix)
 {
     // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
     // are left behind.
     const int groups = (count + 3) / 4;
-    for (int i = count; i < 4 * groups; ++i)
-        left[i] = right[i] = 0.0f;
 
+    static_assert(kChunkFrames <= dsp::EchoTone::kMaxFrames);
     // The samples due, in pairs (left, right) of each frame.
     alignas(16) float due[2 * kChunkFrames];
     lines.readSteps(due, count);
@@ -265,52 +251,9 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
                          _mm_add_ps(_mm_mul_ps(_mm_load_ps(d + 4), feedbacks), _mm_unpackhi_ps(l, r))));
     };
 
-    // The width, the equal-power mix, the bypass crossfade and the hard clip, four frames
-    // at a time, out to the host.
-    alignas(16) float taps[2 * kChunkFrames]; // wL, wR of each frame
-    const __m128 halfPlusW = _mm_set1_ps(steady.halfPlusW), halfMinusW = _mm_set1_ps(steady.halfMinusW);
-    const __m128 dryGain = _mm_set1_ps(steady.dryGain), wetGain = _mm_set1_ps(steady.wetGain);
-    const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
-    const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
-    // The bypass's two forms and whole groups are told apart where the chunk starts, not
-    // in every group.
-    const auto mixGroup = [&](int g, auto off, auto whole) {
-        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
-        const __m128 wL = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 wR = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
-        const __m128 wetL = _mm_add_ps(_mm_mul_ps(halfPlusW, wL), _mm_mul_ps(halfMinusW, wR));
-        const __m128 wetR = _mm_add_ps(_mm_mul_ps(halfPlusW, wR), _mm_mul_ps(halfMinusW, wL));
-        __m128 l = _mm_add_ps(_mm_mul_ps(dryGain, dryL), _mm_mul_ps(wetGain, wetL));
-        __m128 r = _mm_add_ps(_mm_mul_ps(dryGain, dryR), _mm_mul_ps(wetGain, wetR));
-        if constexpr (off) {
-            l = fx::frames4::mixBypassAtRest(l, dryL);
-            r = fx::frames4::mixBypassAtRest(r, dryR);
-        } else {
-            l = _mm_add_ps(_mm_mul_ps(wetShare, l), _mm_mul_ps(bypass, dryL));
-            r = _mm_add_ps(_mm_mul_ps(wetShare, r), _mm_mul_ps(bypass, dryR));
-        }
-        if (steady.clip) {
-            l = fx::frames4::hardClip(l);
-            r = fx::frames4::hardClip(r);
-        }
-        if constexpr (whole) {
-            fx::frames4::store(outLeft + 4 * g, l);
-            fx::frames4::store(outRight + 4 * g, r);
-        } else {
-            const int n = std::min(4, count - 4 * g);
-            fx::frames4::store(outLeft + 4 * g, l, n);
-            fx::frames4::store(outRight + 4 * g, r, n);
-        }
-    };
-
-    // The lines' writes and the mix of the frames done so far among the tone steps.
-    if (bypassOff)
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::true_type{}, whole); });
-    else
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::false_type{}, whole); });
+    // The lines' writes and the mix of the frames done so far among the tone steps;
+    // chain A is the left channel's.
+    tone.runMixedChunk<0>(due, left, right, outLeft, outRight, count, mix, storeGroup);
     lines.writeSteps(stored, count);
 }
 

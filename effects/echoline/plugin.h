@@ -135,17 +135,13 @@ public:
     dsp::FeedbackDelayPair::Lane line(int channel) const { return lines.lane(channel); }
 
 private:
-    // What the frames of a call at rest share.
-    struct Steady {
-        float halfPlusW, halfMinusW, dryGain, wetGain, bypass;
-        bool clip;
-    };
     // The lines' lengths and feedbacks as the switches and knobs set them.
     void setLines();
-    // One chunk of a whole call: the inputs as floats in left and right (room for a
-    // chunk), the outputs to the host.
+    // One chunk of a whole call: the inputs as floats in left and right (as forEachChunk
+    // gives them), the outputs to the host.
     template <class T>
-    void runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady);
+    void runChunk(const float* left, const float* right, T* outLeft, T* outRight, int count,
+                  const dsp::EchoMix& mix);
 
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;

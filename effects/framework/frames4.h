@@ -61,6 +61,19 @@ inline void storeFirst(double* p, __m128 v)
     _mm_store_sd(p, _mm_cvtss_sd(_mm_setzero_pd(), v));
 }
 
+// step(left, right) on the first `count` frames in the lanes of left and right, one
+// after the other in place: a scalar step among four-lane ones.
+template <class Step> void eachFrame(__m128& left, __m128& right, int count, Step&& step)
+{
+    alignas(16) float l[4], r[4];
+    _mm_store_ps(l, left);
+    _mm_store_ps(r, right);
+    for (int k = 0; k < count; ++k)
+        step(l[k], r[k]);
+    left = _mm_load_ps(l);
+    right = _mm_load_ps(r);
+}
+
 inline __m128 magnitude(__m128 x)
 {
     return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace fx {
 
@@ -175,6 +177,16 @@ template <std::size_t N> struct SmootherBank {
     template <class Plugin> bool restsAt(std::size_t i, const Plugin& plugin, int index) const
     {
         return smoothers[i].restsAt(plugin.param(index));
+    }
+    // Whether every smoother of the pairs {smoother, parameter} rests so: the knobs of a
+    // whole-call path.
+    template <class Plugin>
+    bool allRestAt(const Plugin& plugin, std::initializer_list<std::pair<std::size_t, int>> knobs) const
+    {
+        for (const auto& [i, index] : knobs)
+            if (!restsAt(i, plugin, index))
+                return false;
+        return true;
     }
 
     // Every smoother restarts at the rate and takes its next target at once.

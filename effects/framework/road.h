@@ -33,8 +33,7 @@ template <class Effect, class Base = PluginBase> class Road : public Base
 public:
     using Base::Base;
 
-    // The frames of a call in chunks of at most this many, for processCall: each chunk's
-    // samples as floats in arrays of the chunk's own, which the effect works on in place.
+    // The frames of a call in chunks of at most this many, for processCall (forEachChunk).
     static constexpr int kChunkFrames = 256;
 
 protected:
@@ -47,32 +46,26 @@ protected:
         run(inputs, outputs, sampleFrames);
     }
 
-    // For processCall: chunk(left, right, aux1, aux2, count, first) for every chunk of
-    // the call, with `count` frames from frame `first` rounded to float (as the frame loop
-    // rounds them) in the arrays, aux1 and aux2 the sidechain inputs (zeros without a
-    // sidechain); what the chunk leaves in left and right goes out, rounded back to T.
-    // Every input of a chunk is read before its outputs are written, so a host that hands
-    // the same buffers for input and output gets what the frame loop gives it. The
-    // framework's hard clip is the chunk's own last step, as it is processSample's.
-    template <class T, class Chunk>
-    void forEachChunk(T** inputs, T** outputs, VstInt32 sampleFrames, Chunk&& chunk)
+    // For processCall: chunk(left, right, count, first) for every chunk of the call, of
+    // at most `most` frames (up to Most): the `count` frames from frame `first` rounded to
+    // float as the frame loop rounds them, then zeros up to a whole group of four. Every
+    // input of a chunk is read before chunk runs, which writes the chunk's outputs itself:
+    // a host that hands the same buffers for input and output gets what the frame loop
+    // gives it.
+    template <int Most = kChunkFrames, class T, class Chunk>
+    static void forEachChunk(T** inputs, VstInt32 sampleFrames, Chunk&& chunk, int most = Most)
     {
-        alignas(16) float left[kChunkFrames], right[kChunkFrames];
-        alignas(16) float aux1[kChunkFrames], aux2[kChunkFrames];
-        const bool sidechain = this->effectInfo().numInputs == 4;
-        for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
-            const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
+        static_assert(Most % 4 == 0);
+        alignas(16) float left[Most], right[Most];
+        for (VstInt32 first = 0; first < sampleFrames; first += most) {
+            const int count = static_cast<int>(std::min<VstInt32>(most, sampleFrames - first));
             for (int i = 0; i < count; ++i) {
                 left[i] = static_cast<float>(inputs[0][first + i]);
                 right[i] = static_cast<float>(inputs[1][first + i]);
-                aux1[i] = sidechain ? static_cast<float>(inputs[2][first + i]) : 0.0f;
-                aux2[i] = sidechain ? static_cast<float>(inputs[3][first + i]) : 0.0f;
             }
-            chunk(left, right, aux1, aux2, count, static_cast<int>(first));
-            for (int i = 0; i < count; ++i) {
-                outputs[0][first + i] = static_cast<T>(left[i]);
-                outputs[1][first + i] = static_cast<T>(right[i]);
-            }
+            for (int i = count; i % 4 != 0; ++i)
+                left[i] = right[i] = 0.0f;
+            chunk(left, right, count, static_cast<int>(first));
         }
     }
 

@@ -148,13 +148,9 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     }
     Hold run = hold;
     fx::forEachFour(inputs, outputs, sampleFrames, end, [&](__m128& l, __m128& r, int count) {
-        alignas(16) float crushedL[4], crushedR[4];
-        _mm_store_ps(crushedL, crush(l));
-        _mm_store_ps(crushedR, crush(r));
-        for (int k = 0; k < count; ++k)
-            run.apply(crushedL[k], crushedR[k], law.holdLength);
-        l = _mm_load_ps(crushedL);
-        r = _mm_load_ps(crushedR);
+        l = crush(l);
+        r = crush(r);
+        fx::frames4::eachFrame(l, r, count, [&](float& cl, float& cr) { run.apply(cl, cr, law.holdLength); });
     });
     hold = run;
     return true;

@@ -50,6 +50,27 @@ inline constexpr fx::ControlRow kControls[] = {
 inline constexpr fx::EditorLayout kEditorLayout{312, 136, kControls};
 static_assert(fx::isValidLayout(kEditorLayout, kNumParams));
 
+// The run of held samples: the first frame's samples stand for the whole run.
+struct Hold {
+    int32_t count = 0;
+    float left = 0.0f;
+    float right = 0.0f;
+
+    // One frame's crushed samples in place, held for a run of `length` frames (> 1).
+    // At or past a length that a parameter change has just shortened, the run ends.
+    void apply(float& l, float& r, int length)
+    {
+        if (count == 0) {
+            left = l;
+            right = r;
+        }
+        if (++count >= length)
+            count = 0;
+        l = left;
+        r = right;
+    }
+};
+
 class Plugin final : public fx::Road<Plugin>
 {
 public:
@@ -77,27 +98,6 @@ private:
         int holdLength;
     };
     Laws laws();
-
-    // The run of held samples: the first frame's samples stand for the whole run.
-    struct Hold {
-        int32_t count = 0;
-        float left = 0.0f;
-        float right = 0.0f;
-
-        // One frame's crushed samples in place, held for a run of `length` frames (> 1).
-        // At or past a length that a parameter change has just shortened, the run ends.
-        void apply(float& l, float& r, int length)
-        {
-            if (count == 0) {
-                left = l;
-                right = r;
-            }
-            if (++count >= length)
-                count = 0;
-            l = left;
-            r = right;
-        }
-    };
 
     float scaleL = 65536.0f;
     float scaleR = 65536.0f;

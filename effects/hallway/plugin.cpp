@@ -3,7 +3,7 @@
 #include "plugin.h"
 
 #include "input_lanes.h"
-#include "plate_fours.h"
+#include "wet_fours.h"
 
 #include "effects/framework/steady_call.h"
 
@@ -107,12 +107,12 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     // A call of fewer frames than a group is the frame loop's.
     if (sampleFrames < 4)
         return false;
-    const bool resting = smoothers.restsAt(kSmoothBypass, *this, kBypass) &&
-                         smoothers.restsAt(kSmoothDensity, *this, kDensity) &&
-                         smoothers.restsAt(kSmoothWidth, *this, kWidth) &&
-                         smoothers.restsAt(kSmoothMix, *this, kMix) &&
-                         smoothers.restsAt(kSmoothLowCut, *this, kLowCut) &&
-                         smoothers.restsAt(kSmoothHighCut, *this, kHighCut);
+    const bool resting = smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                                     {kSmoothDensity, kDensity},
+                                                     {kSmoothWidth, kWidth},
+                                                     {kSmoothMix, kMix},
+                                                     {kSmoothLowCut, kLowCut},
+                                                     {kSmoothHighCut, kHighCut}});
     if (!resting || !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR) || !PlateFours::fits(core))
         return false;
 
@@ -123,69 +123,32 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const float m = smoothers[kSmoothMix].value;
     const __m128 dryShare = _mm_set1_ps(1.0f - m), wetShare = _mm_set1_ps(m);
 
-    const auto oneByOne = [](__m128& left, __m128& right, int count, const auto& step) {
-        alignas(16) float l[4], r[4];
-        _mm_store_ps(l, left);
-        _mm_store_ps(r, right);
-        for (int k = 0; k < count; ++k)
-            step(l[k], r[k]);
-        left = _mm_load_ps(l);
-        right = _mm_load_ps(r);
-    };
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
 
-    // Groups of four frames, until the last whole group or a refresh that takes a
-    // section to its wide form. The reverberator gives a group's outputs with the next
-    // group's step, so the group's dry frames wait for them; every group's inputs are
-    // read before its outputs are written.
-    const T* inLeft = inputs[0];
-    const T* inRight = inputs[1];
-    T* outLeft = outputs[0];
-    T* outRight = outputs[1];
-    const auto write = [&](VstInt32 at, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
-        const __m128 left = _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL));
-        const __m128 right = _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR));
-        fx::frames4::store(outLeft + at, end(left, dryL));
-        fx::frames4::store(outRight + at, end(right, dryR));
-    };
-    InputLanes filters(highPassL, highPassR, lowPassL, lowPassR);
-    PlateFours reverb(core);
-    __m128 waitingL = _mm_setzero_ps(), waitingR = _mm_setzero_ps();
-    bool wide = false;
-    VstInt32 i = 0;
-    for (; i + 4 <= sampleFrames && !wide; i += 4) {
-        const __m128 dryL = fx::frames4::load(inLeft + i), dryR = fx::frames4::load(inRight + i);
-        __m128 left = dryL, right = dryR;
-        if (!filters.process(left, right)) {
-            // A refresh among these frames: the sections step them one by one.
-            filters.store();
-            oneByOne(left, right, 4, [this, lc, hc](float& l, float& r) { filterInput(lc, hc, l, r); });
-            wide = !InputLanes::inStep(highPassL, highPassR, lowPassL, lowPassR);
-            if (!wide)
-                filters = InputLanes(highPassL, highPassR, lowPassL, lowPassR);
-        }
-        if (i == 0) {
-            reverb.begin(left, right);
-        } else {
-            reverb.step(left, right);
-            write(i - 4, left, right, waitingL, waitingR);
-        }
-        waitingL = dryL;
-        waitingR = dryR;
-    }
-    __m128 left, right;
-    reverb.end(left, right);
-    write(i - 4, left, right, waitingL, waitingR);
-    if (!wide)
-        filters.store();
-    reverb.store();
+    // Every group's inputs are read before its outputs are written.
+    const VstInt32 i = wetFours(
+        core, highPassL, highPassR, lowPassL, lowPassR, sampleFrames,
+        [&](int at, __m128& left, __m128& right) {
+            left = fx::frames4::load(inputs[0] + at);
+            right = fx::frames4::load(inputs[1] + at);
+        },
+        [&](__m128& left, __m128& right) {
+            fx::frames4::eachFrame(left, right, 4,
+                                   [this, lc, hc](float& l, float& r) { filterInput(lc, hc, l, r); });
+        },
+        [&](int at, __m128 wetL, __m128 wetR, __m128 dryL, __m128 dryR) {
+            const __m128 left = _mm_add_ps(_mm_mul_ps(dryShare, dryL), _mm_mul_ps(wetShare, wetL));
+            const __m128 right = _mm_add_ps(_mm_mul_ps(dryShare, dryR), _mm_mul_ps(wetShare, wetR));
+            fx::frames4::store(outputs[0] + at, end(left, dryL));
+            fx::frames4::store(outputs[1] + at, end(right, dryR));
+        });
 
     // The frames left over, and every frame after a section went wide: processSample's
     // steps, frame by frame.
     T* restIn[2] = {inputs[0] + i, inputs[1] + i};
     T* restOut[2] = {outputs[0] + i, outputs[1] + i};
     fx::forEachFour(restIn, restOut, sampleFrames - i, end, [&](__m128& left, __m128& right, int count) {
-        oneByOne(left, right, count, [this](float& l, float& r) { wetFrame(l, r); });
+        fx::frames4::eachFrame(left, right, count, [this](float& l, float& r) { wetFrame(l, r); });
     });
     return true;
 }

@@ -99,8 +99,8 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    if (!smoothers.restsAt(kSmoothBypass, *this, kBypass) ||
-        !smoothers.restsAt(kSmoothDrive, *this, kDrive) || !smoothers.restsAt(kSmoothLevel, *this, kLevel))
+    if (!smoothers.allRestAt(*this,
+                             {{kSmoothBypass, kBypass}, {kSmoothDrive, kDrive}, {kSmoothLevel, kLevel}}))
         return false;
     const float drive = smoothers[kSmoothDrive].value, level = smoothers[kSmoothLevel].value;
     if (!dsp::isUsableState(drive) || !dsp::isUsableState(level))
@@ -140,18 +140,10 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool ahead = scan.noneTiny && level > 0.0f;
     const bool checkClip = !keepsFlushedValues(drive, level);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
-    // Each chunk's inputs as floats, all read before any of its outputs is written (a
-    // host may hand the same buffers for both); the arrays' ends zeroed for whole groups.
-    alignas(16) float left[kChunkFrames], right[kChunkFrames], wet[2 * kChunkFrames];
-    for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
-        const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
-        const int whole = (count + 3) & ~3;
-        for (int i = 0; i < count; ++i) {
-            left[i] = static_cast<float>(inputs[0][first + i]);
-            right[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        for (int i = count; i < whole; ++i)
-            left[i] = right[i] = wet[2 * i] = wet[2 * i + 1] = 0.0f;
+    alignas(16) float wet[2 * kChunkFrames];
+    forEachChunk(inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+        for (int i = count; i % 4 != 0; ++i)
+            wet[2 * i] = wet[2 * i + 1] = 0.0f;
 
         // Ahead where the inputs allow it and the last chunk's flushes changed nothing;
         // where it misses, again from the same histories, exactly.
@@ -172,20 +164,11 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
                 end(_mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0)), _mm_load_ps(left + i));
             const __m128 r =
                 end(_mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1)), _mm_load_ps(right + i));
-            if (i + 4 <= count) {
-                fx::frames4::store(outputs[0] + first + i, l);
-                fx::frames4::store(outputs[1] + first + i, r);
-                continue;
-            }
-            alignas(16) float lastL[4], lastR[4];
-            _mm_store_ps(lastL, l);
-            _mm_store_ps(lastR, r);
-            for (int k = 0; i + k < count; ++k) {
-                outputs[0][first + i + k] = static_cast<T>(lastL[k]);
-                outputs[1][first + i + k] = static_cast<T>(lastR[k]);
-            }
+            const int n = std::min(4, count - i);
+            fx::frames4::store(outputs[0] + first + i, l, n);
+            fx::frames4::store(outputs[1] + first + i, r, n);
         }
-    }
+    });
 
     const auto calls = static_cast<std::int32_t>(steps % dsp::kRefreshInterval);
     for (std::array<Pair, 2>* filter : {&pre, &post})

@@ -10,10 +10,8 @@
 #include "effects/framework/steady_call.h"
 #include "platform/math/fpmath.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace sibilo {
 
@@ -123,12 +121,13 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass}, {kSmoothInput, kInput},
-                                                {kSmoothLower, kFreqLo},  {kSmoothUpper, kFreqHi},
-                                                {kSmoothThresh, kThresh}, {kSmoothSlope, kAmount}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothInput, kInput},
+                                     {kSmoothLower, kFreqLo},
+                                     {kSmoothUpper, kFreqHi},
+                                     {kSmoothThresh, kThresh},
+                                     {kSmoothSlope, kAmount}}))
+        return false;
     // What every frame would set; the frames set it again if the call runs them.
     crossover.setFrequencies(smoothers[kSmoothLower].value, smoothers[kSmoothUpper].value);
     if (!crossover.runsInLanes(sampleFrames))
@@ -143,125 +142,81 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const bool listen = isOn(kListen);
     const fx::RestingEnd end(*this, smoothers[kSmoothBypass].value);
     fx::frames4::PeakLanes inPeakL, inPeakR, outPeakL, outPeakR;
-    static_assert(kChunkFrames <= dsp::CrossoverLanes::kMaxFrames);
     dsp::CrossoverLanes lanes = dsp::CrossoverLanes::from(crossover);
-    for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
-        const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
-        const int groups = (count + 3) / 4;
-        // The chunk's inputs as floats, in whole groups of four (the end's zeros are left
-        // behind and raise no meter), all read before any output is written; left and
-        // right of each frame side by side, two frames to a register.
-        alignas(16) float dryL[kChunkFrames], dryR[kChunkFrames];
-        for (int i = 0; i < count; ++i) {
-            dryL[i] = static_cast<float>(inputs[0][first + i]);
-            dryR[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        for (int i = count; i < 4 * groups; ++i)
-            dryL[i] = dryR[i] = 0.0f;
-        constexpr int h = dsp::CrossoverLanes::kHistory;
-        alignas(16) __m128 x[kChunkFrames], highStore[h + kChunkFrames], lowStore[h + kChunkFrames];
-        __m128* const highs = highStore + h;
-        __m128* const lows = lowStore + h;
-        alignas(16) __m128 dry[kChunkFrames / 2];
-        for (int k = 0; k < groups; ++k) {
-            const __m128 dryLeft = _mm_load_ps(dryL + 4 * k), dryRight = _mm_load_ps(dryR + 4 * k);
-            const __m128 L = _mm_mul_ps(dryLeft, g), R = _mm_mul_ps(dryRight, g);
-            inPeakL.raise(L);
-            inPeakR.raise(R);
-            dry[2 * k] = _mm_unpacklo_ps(dryLeft, dryRight);
-            dry[2 * k + 1] = _mm_unpackhi_ps(dryLeft, dryRight);
-            dsp::framePairs(_mm_unpacklo_ps(L, R), x + 4 * k);
-            dsp::framePairs(_mm_unpackhi_ps(L, R), x + 4 * k + 2);
-        }
-        for (int i = count; i < 4 * groups; ++i)
-            highs[i] = lows[i] = _mm_setzero_ps();
-        lanes.runChunk(count, x, highs, lows);
+    forEachChunk<dsp::CrossoverChunk::kFrames>(
+        inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+            // The zeros after the chunk's frames raise no meter.
+            const dsp::CrossoverChunk chunk(lanes, left, right, count, [&](__m128& L, __m128& R) {
+                L = _mm_mul_ps(L, g);
+                R = _mm_mul_ps(R, g);
+                inPeakL.raise(L);
+                inPeakR.raise(R);
+            });
+            const int groups = chunk.groups();
 
-        // The compressor: the louder channel of the mid band four frames at a time (MAXPS
-        // keeps its second operand unless the first is larger, as the frames' choice does)
-        // and its target, the follower frame by frame, and the gains four frames at a time.
-        // While the follower rests at the offset and every target is the offset (no level
-        // over the threshold), every frame gives the gain of the resting follower.
-        alignas(16) float targets[kChunkFrames], gains[kChunkFrames];
-        const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
-        __m128 moving = _mm_setzero_ps();
-        for (int k = 0; k < groups; ++k) {
-            const __m128 first2 = fx::frames4::magnitude(_mm_movelh_ps(lows[4 * k], lows[4 * k + 1]));
-            const __m128 second2 = fx::frames4::magnitude(_mm_movelh_ps(lows[4 * k + 2], lows[4 * k + 3]));
-            const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
-                                            _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
-            const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
-            moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
-            _mm_store_ps(targets + 4 * k, target);
-        }
-        if (_mm_movemask_ps(moving) == 0 && compressor.state == dsp::kFollowerOffset &&
-            compressor.restsAt(dsp::kFollowerOffset)) {
-            for (int k = 0; k < groups; ++k)
-                _mm_store_ps(gains + 4 * k, restingGain);
-            meters.lowerGain(kMeterGain, _mm_cvtss_f32(restingGain));
-        } else {
-            alignas(16) float states[kChunkFrames];
-            for (int i = 0; i < count; ++i) {
-                compressor.follow(targets[i]);
-                states[i] = compressor.state;
-            }
-            for (int i = count; i < 4 * groups; ++i)
-                states[i] = dsp::kFollowerOffset;
-            // The gain meter's running minimum in four lanes (MINPS keeps the meter's lane
-            // where the gain is a NaN, as lowerGain keeps the meter).
-            __m128 lowest = _mm_set1_ps(std::numeric_limits<float>::infinity());
+            // The compressor: the louder channel of the mid band four frames at a time (MAXPS
+            // keeps its second operand unless the first is larger, as the frames' choice does)
+            // and its target, the follower frame by frame, and the gains four frames at a time.
+            // While the follower rests at the offset and every target is the offset (no level
+            // over the threshold), every frame gives the gain of the resting follower.
+            alignas(16) float targets[dsp::CrossoverChunk::kFrames], gains[dsp::CrossoverChunk::kFrames];
+            const __m128 offset = _mm_set1_ps(dsp::kFollowerOffset);
+            __m128 moving = _mm_setzero_ps();
             for (int k = 0; k < groups; ++k) {
-                const __m128 state = _mm_load_ps(states + 4 * k);
-                const bool resting = _mm_movemask_ps(_mm_cmpeq_ps(state, offset)) == 0xf;
-                const __m128 gain = resting ? restingGain : dsp::lanes::compressorGains(state, slope);
-                _mm_store_ps(gains + 4 * k, gain);
-                if (4 * k + 4 <= count)
-                    lowest = _mm_min_ps(gain, lowest);
-                else
-                    for (int i = 4 * k; i < count; ++i)
-                        meters.lowerGain(kMeterGain, gains[i]);
+                const __m128 first2 = fx::frames4::magnitude(chunk.bands(2 * k).mid);
+                const __m128 second2 = fx::frames4::magnitude(chunk.bands(2 * k + 1).mid);
+                const __m128 level = _mm_max_ps(_mm_shuffle_ps(first2, second2, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                _mm_shuffle_ps(first2, second2, _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128 target = dsp::lanes::compressorTargets(level, threshold, quiet);
+                moving = _mm_or_ps(moving, _mm_cmpneq_ps(target, offset));
+                _mm_store_ps(targets + 4 * k, target);
             }
-            alignas(16) float lanesLowest[4];
-            _mm_store_ps(lanesLowest, lowest);
-            for (float g : lanesLowest)
-                meters.lowerGain(kMeterGain, g);
-        }
-
-        for (int k = 0; k < groups; ++k) {
-            const __m128 gain4 = _mm_load_ps(gains + 4 * k);
-            __m128 pairs[2];
-            for (int j = 0; j < 2; ++j) {
-                const dsp::TwoFrameBands b(highs + 4 * k + 2 * j, lows + 4 * k + 2 * j);
-                const __m128 mid =
-                    _mm_mul_ps(b.mid, j == 0 ? _mm_unpacklo_ps(gain4, gain4) : _mm_unpackhi_ps(gain4, gain4));
-                const __m128 wet = listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
-                pairs[j] = end.mix(wet, dry[2 * k + j]);
-            }
-            const __m128 L = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 R = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1));
-            const int at = static_cast<int>(first) + 4 * k;
-            if (4 * k + 4 <= count) {
-                outPeakL.raise(L);
-                outPeakR.raise(R);
-                fx::frames4::store(outputs[0] + at, end.clip(L));
-                fx::frames4::store(outputs[1] + at, end.clip(R));
+            if (_mm_movemask_ps(moving) == 0 && compressor.state == dsp::kFollowerOffset &&
+                compressor.restsAt(dsp::kFollowerOffset)) {
+                for (int k = 0; k < groups; ++k)
+                    _mm_store_ps(gains + 4 * k, restingGain);
+                meters.lowerGain(kMeterGain, _mm_cvtss_f32(restingGain));
             } else {
-                alignas(16) float l[4], r[4];
-                _mm_store_ps(l, L);
-                _mm_store_ps(r, R);
-                for (int i = 0; i < count - 4 * k; ++i) {
-                    meters.raisePeak(kMeterOutLeft, l[i]);
-                    meters.raisePeak(kMeterOutRight, r[i]);
+                alignas(16) float states[dsp::CrossoverChunk::kFrames];
+                for (int i = 0; i < count; ++i) {
+                    compressor.follow(targets[i]);
+                    states[i] = compressor.state;
                 }
-                _mm_store_ps(l, end.clip(L));
-                _mm_store_ps(r, end.clip(R));
-                for (int i = 0; i < count - 4 * k; ++i) {
-                    outputs[0][at + i] = static_cast<T>(l[i]);
-                    outputs[1][at + i] = static_cast<T>(r[i]);
+                for (int i = count; i < 4 * groups; ++i)
+                    states[i] = dsp::kFollowerOffset;
+                // The gain meter's running minimum in four lanes (MINPS keeps the meter's lane
+                // where the gain is a NaN, as lowerGain keeps the meter).
+                __m128 lowest = _mm_set1_ps(std::numeric_limits<float>::infinity());
+                for (int k = 0; k < groups; ++k) {
+                    const __m128 state = _mm_load_ps(states + 4 * k);
+                    const bool resting = _mm_movemask_ps(_mm_cmpeq_ps(state, offset)) == 0xf;
+                    const __m128 gain = resting ? restingGain : dsp::lanes::compressorGains(state, slope);
+                    _mm_store_ps(gains + 4 * k, gain);
+                    if (4 * k + 4 <= count)
+                        lowest = _mm_min_ps(gain, lowest);
+                    else
+                        for (int i = 4 * k; i < count; ++i)
+                            meters.lowerGain(kMeterGain, gains[i]);
                 }
+                alignas(16) float lanesLowest[4];
+                _mm_store_ps(lanesLowest, lowest);
+                for (float g : lanesLowest)
+                    meters.lowerGain(kMeterGain, g);
             }
-        }
-    }
+
+            chunk.finish(
+                outputs[0] + first, outputs[1] + first, end,
+                [&](const dsp::TwoFrameBands& b, int pair) {
+                    const __m128 gain4 = _mm_load_ps(gains + 4 * (pair / 2));
+                    const __m128 mid = _mm_mul_ps(b.mid, pair % 2 == 0 ? _mm_unpacklo_ps(gain4, gain4)
+                                                                       : _mm_unpackhi_ps(gain4, gain4));
+                    return listen ? mid : _mm_add_ps(_mm_add_ps(mid, b.low), b.high);
+                },
+                [&](__m128 L, __m128 R) {
+                    outPeakL.raise(L);
+                    outPeakR.raise(R);
+                });
+        });
     inPeakL.raiseMeter(meters, kMeterInLeft);
     inPeakR.raiseMeter(meters, kMeterInRight);
     outPeakL.raiseMeter(meters, kMeterOutLeft);

@@ -2,13 +2,7 @@
 // that spreads the taps and the equal-power mix.
 #include "plugin.h"
 
-#include "effects/framework/frames4.h"
 #include "platform/math/fpmath.h"
-
-#include <algorithm>
-#include <bit>
-#include <type_traits>
-#include <utility>
 
 namespace slapback {
 
@@ -55,18 +49,23 @@ void Plugin::applyAllParameters()
     smoothers.jumpAllButBypass();
 }
 
-void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+inline void Plugin::setLength()
 {
-    const float dryL = *left, dryR = *right;
+    // Both lines always have the one length; a change empties them. The host's tempo
+    // matters only while synced; a free time is formed again only when its knob moves.
     const bool sync = isOn(kSync);
-
-    // Both lines always have the one length; a change empties them.
     const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
     const float timeMs =
         sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
              : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
     lines.setLengthMs(0, timeMs);
     lines.setLengthMs(1, timeMs);
+}
+
+void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, int frame)
+{
+    const float dryL = *left, dryR = *right;
+    setLength();
 
     // Every return from B into A adds a frame: A takes B's output of the frame before.
     const float f = smoothers.follow(kSmoothFeedback, *this, kFeedback, [](float v) { return v; });
@@ -98,25 +97,20 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
 {
     if (sampleFrames <= 0)
         return false;
-    const std::pair<Smoother, Param> knobs[] = {{kSmoothBypass, kBypass}, {kSmoothFeedback, kFeedback},
-                                                {kSmoothWidth, kWidth},   {kSmoothMix, kMix},
-                                                {kSmoothLowCut, kCutHP},  {kSmoothHighCut, kCutLP}};
-    for (const auto& [smoother, index] : knobs)
-        if (!smoothers.restsAt(smoother, *this, index))
-            return false;
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass},
+                                     {kSmoothFeedback, kFeedback},
+                                     {kSmoothWidth, kWidth},
+                                     {kSmoothMix, kMix},
+                                     {kSmoothLowCut, kCutHP},
+                                     {kSmoothHighCut, kCutLP}}))
+        return false;
 
     const float hp = smoothers[kSmoothLowCut].value, lp = smoothers[kSmoothHighCut].value;
     if (!tone.callFits(sampleFrames, hp, lp))
         return false;
 
     // The length as the first frame sets it (the frames would set it again to no effect).
-    const bool sync = isOn(kSync);
-    const dsp::TempoInfo tempo = sync ? hostTempo(*this) : dsp::TempoInfo{};
-    const float timeMs =
-        sync ? dsp::syncedDelayTime(lawValue(kTime), true, tempo)
-             : freeTime.of(*this, kTime, [](float v) { return dsp::syncedDelayTime(v, false, {}); });
-    lines.setLengthMs(0, timeMs);
-    lines.setLengthMs(1, timeMs);
+    setLength();
     // A chunk's frames each visit another slot of the lines, so all their reads can come
     // before all their writes. The lines' own feedback stays 0 (the loop is closed
     // through lastB), which the writes below rely on.
@@ -124,26 +118,15 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
         lines.writeIndex[0] != lines.writeIndex[1] || lines.feedback[0] != 0.0f || lines.feedback[1] != 0.0f)
         return false;
 
+    const float feedback = smoothers[kSmoothFeedback].value;
     const float w = smoothers[kSmoothWidth].value;
     const float m = smoothers[kSmoothMix].value;
-    const Steady steady{smoothers[kSmoothFeedback].value,
-                        0.5f + w,
-                        0.5f - w,
-                        mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
-                        mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
-                        smoothers[kSmoothBypass].value,
-                        enableHardClip || forceHardClip};
-    // Each chunk's inputs as floats (as the frame loop rounds them), all read before any
-    // of its outputs is written: a host may hand the same buffers for both.
-    alignas(16) float left[kChunkFrames], right[kChunkFrames];
-    for (VstInt32 first = 0; first < sampleFrames; first += kChunkFrames) {
-        const int count = static_cast<int>(std::min<VstInt32>(kChunkFrames, sampleFrames - first));
-        for (int i = 0; i < count; ++i) {
-            left[i] = static_cast<float>(inputs[0][first + i]);
-            right[i] = static_cast<float>(inputs[1][first + i]);
-        }
-        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, steady);
-    }
+    const dsp::EchoMix mix{0.5f + w, 0.5f - w, mixCos(m, [](float x) { return fpm::cos(x * 1.5707964f); }),
+                           mixSin(m, [](float x) { return fpm::sin(x * 1.5707964f); }),
+                           fx::RestingEnd(*this, smoothers[kSmoothBypass].value)};
+    forEachChunk(inputs, sampleFrames, [&](const float* left, const float* right, int count, int first) {
+        runChunk(left, right, outputs[0] + first, outputs[1] + first, count, feedback, mix);
+    });
 
     tone.endCall(sampleFrames, hp, lp);
     return true;
@@ -153,14 +136,14 @@ template bool Plugin::processCall(float**, float**, VstInt32);
 template bool Plugin::processCall(double**, double**, VstInt32);
 
 template <class T>
-void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady)
+void Plugin::runChunk(const float* left, const float* right, T* outLeft, T* outRight, int count, float f,
+                      const dsp::EchoMix& mix)
 {
     // Whole groups of four frames: the arrays' ends, zeroed, go through the passes and
     // are left behind.
     const int groups = (count + 3) / 4;
-    for (int i = count; i < 4 * groups; ++i)
-        left[i] = right[i] = 0.0f;
 
+    static_assert(kChunkFrames <= dsp::EchoTone::kMaxFrames);
     // The samples due, in pairs (A, B) of each frame, after B's last output: due[2i] is A
     // and due[2i + 1] B at frame i, due[-1] lastB.
     alignas(16) float dueStore[4 + 2 * kChunkFrames];
@@ -174,7 +157,7 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
     // (plus -0, which changes nothing). Their own feedback is 0, and a product of 0 and a
     // finite sample due adds nothing storableSamples would keep.
     alignas(16) float stored[2 * kChunkFrames];
-    const __m128 feedback = _mm_set1_ps(steady.feedback), negativeZero = _mm_set1_ps(-0.0f);
+    const __m128 feedback = _mm_set1_ps(f), negativeZero = _mm_set1_ps(-0.0f);
     const auto storeGroup = [&](int g) {
         const __m128 sum = _mm_add_ps(_mm_load_ps(left + 4 * g), _mm_load_ps(right + 4 * g));
         const float* d = due + 8 * g;
@@ -186,55 +169,9 @@ void Plugin::runChunk(float* left, float* right, T* outLeft, T* outRight, int co
                                                      _mm_unpackhi_ps(sum, negativeZero))));
     };
 
-    // The width, the equal-power mix, the bypass crossfade and the hard clip, four frames
-    // at a time, out to the host.
-    alignas(16) float taps[2 * kChunkFrames]; // tA, tB of each frame
-    const __m128 halfPlusW = _mm_set1_ps(steady.halfPlusW), halfMinusW = _mm_set1_ps(steady.halfMinusW);
-    const __m128 dryGain = _mm_set1_ps(steady.dryGain), wetGain = _mm_set1_ps(steady.wetGain);
-    const bool bypassOff = std::bit_cast<std::uint32_t>(steady.bypass) == 0;
-    const __m128 bypass = _mm_set1_ps(steady.bypass), wetShare = _mm_set1_ps(1.0f - steady.bypass);
-    // The bypass's two forms and whole groups are told apart where the call starts, not
-    // in every group.
-    const auto mixGroup = [&](int g, auto off, auto whole) {
-        const __m128 pair0 = _mm_load_ps(taps + 8 * g), pair1 = _mm_load_ps(taps + 8 * g + 4);
-        const __m128 tA = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 tB = _mm_shuffle_ps(pair0, pair1, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 dryL = _mm_load_ps(left + 4 * g), dryR = _mm_load_ps(right + 4 * g);
-        __m128 l = _mm_add_ps(
-            _mm_mul_ps(dryGain, dryL),
-            _mm_mul_ps(wetGain, _mm_add_ps(_mm_mul_ps(halfPlusW, tB), _mm_mul_ps(halfMinusW, tA))));
-        __m128 r = _mm_add_ps(
-            _mm_mul_ps(dryGain, dryR),
-            _mm_mul_ps(wetGain, _mm_add_ps(_mm_mul_ps(halfPlusW, tA), _mm_mul_ps(halfMinusW, tB))));
-        if constexpr (off) {
-            l = fx::frames4::mixBypassAtRest(l, dryL);
-            r = fx::frames4::mixBypassAtRest(r, dryR);
-        } else {
-            l = _mm_add_ps(_mm_mul_ps(wetShare, l), _mm_mul_ps(bypass, dryL));
-            r = _mm_add_ps(_mm_mul_ps(wetShare, r), _mm_mul_ps(bypass, dryR));
-        }
-        if (steady.clip) {
-            l = fx::frames4::hardClip(l);
-            r = fx::frames4::hardClip(r);
-        }
-        if constexpr (whole) {
-            fx::frames4::store(outLeft + 4 * g, l);
-            fx::frames4::store(outRight + 4 * g, r);
-        } else {
-            const int n = std::min(4, count - 4 * g);
-            fx::frames4::store(outLeft + 4 * g, l, n);
-            fx::frames4::store(outRight + 4 * g, r, n);
-        }
-    };
-
-    // The lines' writes and the mix of the frames done so far among the tone steps.
-    if (bypassOff)
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::true_type{}, whole); });
-    else
-        tone.runChunk(due, taps, count, storeGroup,
-                      [&](int g, auto whole) { mixGroup(g, std::false_type{}, whole); });
-
+    // The lines' writes and the mix of the frames done so far among the tone steps; tap
+    // B is the one nearer to the left channel (w = 0.5 puts it there alone).
+    tone.runMixedChunk<1>(due, left, right, outLeft, outRight, count, mix, storeGroup);
     lines.writeSteps(stored, count);
     lastB = due[2 * count - 1];
 }

@@ -88,15 +88,13 @@ public:
     dsp::FeedbackDelayPair::Lane line(int which) const { return lines.lane(which); }
 
 private:
-    // What the frames of a call at rest share.
-    struct Steady {
-        float feedback, halfPlusW, halfMinusW, dryGain, wetGain, bypass;
-        bool clip;
-    };
-    // One chunk of a whole call: the inputs as floats in left and right (room for a
-    // chunk), the outputs to the host.
+    // Both lines' length as the Sync switch and the Time knob set it.
+    void setLength();
+    // One chunk of a whole call at the feedback f: the inputs as floats in left and right
+    // (as forEachChunk gives them), the outputs to the host.
     template <class T>
-    void runChunk(float* left, float* right, T* outLeft, T* outRight, int count, const Steady& steady);
+    void runChunk(const float* left, const float* right, T* outLeft, T* outRight, int count, float f,
+                  const dsp::EchoMix& mix);
 
     dsp::CallTempo hostTempo; // the tempo once per process call
     float rate = 44100.0f;

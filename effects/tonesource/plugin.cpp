@@ -87,8 +87,7 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 
 template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sampleFrames)
 {
-    if (!smoothers.restsAt(kSmoothBypass, *this, kBypass) || !smoothers.restsAt(kSmoothFreq, *this, kFreq) ||
-        !smoothers.restsAt(kSmoothLevel, *this, kLevel))
+    if (!smoothers.allRestAt(*this, {{kSmoothBypass, kBypass}, {kSmoothFreq, kFreq}, {kSmoothLevel, kLevel}}))
         return false;
     const Function kind = function();
     tone.increment = toneIncrement(smoothers[kSmoothFreq].value);

@@ -1,7 +1,8 @@
-// fpm::sin and fpm::cos of four floats side by side in SSE2 lanes, for audio loops that
-// need a sine of every frame. Each pair of lanes runs the scalar kernel's steps in double,
-// in the same order with the same reduction and polynomial, so every lane gives the bits
-// of the scalar function of its float. Nothing here may contract or reorder.
+// fpm::sin, cos, exp and log of four floats side by side in SSE2 lanes, for audio loops
+// that need one of every frame (an oscillator's sine, a level to decibels and back). Each
+// pair of lanes runs the scalar kernel's steps in double, in the same order with the same
+// reduction, tables and polynomials, so every lane gives the bits of the scalar function
+// of its float. Nothing here may contract or reorder.
 #pragma once
 
 #include "platform/math/fpmath.h"
@@ -17,7 +18,7 @@ namespace lanes_detail {
 #include "platform/math/fpmath_float_tables.inc"
 
 // Adding and subtracting 1.5*2^52 rounds a double below 2^51 to an integer, which the
-// low bits of the sum then hold.
+// low bits of the sum then hold in two's complement.
 inline constexpr double kShift = 0x1.8p52;
 
 // A constant in both lanes, read from a 16-byte literal. The compiler would otherwise
@@ -30,6 +31,26 @@ template <double c> inline __m128d splat()
     __asm__("" : "+r"(p));
     return _mm_load_pd(p);
 }
+
+// The scalar function in each lane, for quads the lanes do not take (rare in audio
+// arguments), so kept out of the loops.
+template <float (*f)(float)> [[gnu::cold, gnu::noinline]] inline __m128 eachLane(__m128 x)
+{
+    alignas(16) float v[4];
+    _mm_store_ps(v, x);
+    for (float& e : v)
+        e = f(e);
+    return _mm_load_ps(v);
+}
+
+// kernel(v) of the two halves of x as doubles, each rounded back to float.
+template <class Kernel> inline __m128 eachHalf(__m128 x, Kernel&& kernel)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(kernel(_mm_cvtps_pd(x))),
+                         _mm_cvtpd_ps(kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x)))));
+}
+
+// ---- sin and cos ----
 
 // The kernel's polynomial: sin(r) with the sign of sr, where sr is r or -r.
 inline __m128d sinOfReduced(__m128d r, __m128d sr)
@@ -105,17 +126,6 @@ inline int outsideFastRange(__m128 x)
     return _mm_movemask_ps(_mm_castsi128_ps(outside));
 }
 
-// The scalar function in each lane: for quads with a lane outside the fast range, rare
-// in audio arguments, so kept out of the loops.
-template <float (*f)(float)> [[gnu::cold, gnu::noinline]] inline __m128 eachLane(__m128 x)
-{
-    alignas(16) float v[4];
-    _mm_store_ps(v, x);
-    for (float& e : v)
-        e = f(e);
-    return _mm_load_ps(v);
-}
-
 // The two halves of x as doubles, and each of them over pi as the kernel's reduction
 // forms it.
 struct Halves {
@@ -130,6 +140,58 @@ struct Halves {
                              _mm_cvtpd_ps(sinOfHalfPeriod<isCos>(hi, hiOverPi)));
     }
 };
+
+// ---- exp and log ----
+
+// 2^z for two doubles z, as exp2Of(exp2Parts(clampExponent(z))) before its rounding: the
+// clamp to [-160, 160] (MAXPD and MINPD keep a NaN z where their constant comes first, as
+// std::max and std::min do), then z = (k + u)/128, 2^(k/128) from the table with k/128's
+// integer part added to its exponent, and 2^(u/128) - 1 from the polynomial.
+inline __m128d exp2OfTwo(__m128d z)
+{
+    constexpr int n = 1 << kExp2Bits;
+    z = _mm_min_pd(splat<160.0>(), _mm_max_pd(splat<-160.0>(), z));
+    const __m128d zn = _mm_mul_pd(z, splat<double{n}>());
+    const __m128d t = _mm_add_pd(zn, splat<kShift>());
+    const __m128i ki = _mm_castpd_si128(t);
+    const __m128d u = _mm_sub_pd(zn, _mm_sub_pd(t, splat<kShift>()));
+    alignas(16) std::uint64_t index[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(ki, _mm_set1_epi64x(n - 1)));
+    const __m128i entries = _mm_set_epi64x(static_cast<long long>(kExp2Table[index[1]]),
+                                           static_cast<long long>(kExp2Table[index[0]]));
+    const __m128d scale = _mm_castsi128_pd(_mm_add_epi64(entries, _mm_slli_epi64(ki, 52 - kExp2Bits)));
+    const __m128d u2 = _mm_mul_pd(u, u);
+    const __m128d p = _mm_mul_pd(
+        u,
+        _mm_add_pd(_mm_add_pd(splat<kExp2Poly[0]>(), _mm_mul_pd(u, splat<kExp2Poly[1]>())),
+                   _mm_mul_pd(u2, _mm_add_pd(splat<kExp2Poly[2]>(), _mm_mul_pd(u, splat<kExp2Poly[3]>())))));
+    return _mm_add_pd(scale, _mm_mul_pd(scale, p));
+}
+
+// log2 of two floats, normal and positive, as log2OfNormal: x = 2^k * z with z*invc =
+// 1 + r exactly, the table's log2(c) and the polynomial in r; ix and tmp the floats'
+// bits and those less kLogOff, in the low two lanes.
+inline __m128d log2OfTwo(__m128i ix, __m128i tmp)
+{
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                    _mm_and_si128(_mm_srli_epi32(tmp, 23 - kLogBits), _mm_set1_epi32((1 << kLogBits) - 1)));
+    const Log2Entry& e0 = kLog2Table[index[0]];
+    const Log2Entry& e1 = kLog2Table[index[1]];
+    const __m128d invc = _mm_set_pd(e1.invc, e0.invc);
+    const __m128d log2c = _mm_set_pd(e1.log2c, e0.log2c);
+    const __m128d k = _mm_cvtepi32_pd(_mm_srai_epi32(tmp, 23));
+    const __m128 zf = _mm_castsi128_ps(
+        _mm_sub_epi32(ix, _mm_and_si128(tmp, _mm_set1_epi32(static_cast<int>(0xff800000u)))));
+    const __m128d z = _mm_cvtps_pd(zf);
+    const __m128d r = _mm_sub_pd(_mm_mul_pd(z, invc), splat<1.0>());
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d q = _mm_add_pd(
+        _mm_add_pd(splat<kLog2Poly[0]>(), _mm_mul_pd(r, splat<kLog2Poly[1]>())),
+        _mm_mul_pd(r2, _mm_add_pd(_mm_add_pd(splat<kLog2Poly[2]>(), _mm_mul_pd(r, splat<kLog2Poly[3]>())),
+                                  _mm_mul_pd(r2, splat<kLog2Poly[4]>()))));
+    return _mm_add_pd(_mm_add_pd(k, log2c), _mm_mul_pd(r, q));
+}
 
 } // namespace lanes_detail
 
@@ -174,16 +236,12 @@ inline __m128 sinOfPhases(__m128 x)
     const int upTo0 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(0))));
     const int upTo1 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(1))));
     const int upTo2 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(2))));
-    const auto each = [x](auto kernel) {
-        return _mm_movelh_ps(_mm_cvtpd_ps(kernel(_mm_cvtps_pd(x))),
-                             _mm_cvtpd_ps(kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x)))));
-    };
     if (positive == 0xf && upTo0 == 0xf)
-        return each(sinOfHalfTurn<0>);
+        return eachHalf(x, sinOfHalfTurn<0>);
     if (upTo0 == 0 && upTo1 == 0xf)
-        return each(sinOfHalfTurn<1>);
+        return eachHalf(x, sinOfHalfTurn<1>);
     if (upTo1 == 0 && upTo2 == 0xf)
-        return each(sinOfHalfTurn<2>);
+        return eachHalf(x, sinOfHalfTurn<2>);
     return sin(x);
 }
 
@@ -199,9 +257,34 @@ inline void sinCosFirstQuadrant(__m128 x, __m128* s, __m128* c)
         sinCos(x, s, c);
         return;
     }
-    const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-    *s = _mm_movelh_ps(_mm_cvtpd_ps(sinOfHalfTurn<0>(lo)), _mm_cvtpd_ps(sinOfHalfTurn<0>(hi)));
-    *c = _mm_movelh_ps(_mm_cvtpd_ps(cosOfFirstQuadrant(lo)), _mm_cvtpd_ps(cosOfFirstQuadrant(hi)));
+    *s = eachHalf(x, sinOfHalfTurn<0>);
+    *c = eachHalf(x, cosOfFirstQuadrant);
+}
+
+// fpm::exp of each lane: e^x = 2^(x*log2(e)), the product in double.
+inline __m128 exp(__m128 x)
+{
+    using namespace lanes_detail;
+    return eachHalf(x, [](__m128d v) { return exp2OfTwo(_mm_mul_pd(v, splat<kLog2e>())); });
+}
+
+// fpm::log of each lane: log2(x)*ln(2) rounded to float where all four lanes are normal
+// and positive (finite), the scalar function lane by lane otherwise.
+inline __m128 log(__m128 x)
+{
+    using namespace lanes_detail;
+    const __m128i ix = _mm_castps_si128(x);
+    // Normal and positive: ix - 0x00800000 below 0x7f000000, as a signed comparison.
+    const __m128i normal =
+        _mm_cmplt_epi32(_mm_sub_epi32(ix, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(0x7f000000));
+    const __m128i inRange = _mm_and_si128(normal, _mm_cmpgt_epi32(ix, _mm_set1_epi32(0x007fffff)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(inRange)) != 0xf) [[unlikely]]
+        return eachLane<static_cast<float (*)(float)>(fpm::log)>(x);
+    const __m128i tmp = _mm_sub_epi32(ix, _mm_set1_epi32(static_cast<int>(kLogOff)));
+    const __m128d lo = log2OfTwo(ix, tmp);
+    const __m128d hi = log2OfTwo(_mm_srli_si128(ix, 8), _mm_srli_si128(tmp, 8));
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(lo, splat<kLn2>())),
+                         _mm_cvtpd_ps(_mm_mul_pd(hi, splat<kLn2>())));
 }
 
 } // namespace lanes

@@ -412,6 +412,42 @@ std::vector<uint32_t> historyBits(const BiquadCore& s)
             std::bit_cast<uint32_t>(s.y2), static_cast<uint32_t>(s.counter)};
 }
 
+// Two high-passes and two low-passes at corners in Hz, in the order of the lanes that
+// take them (hp1, lp1, hp2, lp2), each stepped on its own.
+struct FourSections {
+    BiquadHighPass hp1, hp2;
+    BiquadLowPass lp1, lp2;
+
+    FourSections(double hp1Hz, double lp1Hz, double hp2Hz, double lp2Hz)
+    {
+        hp1.c = frequencyTerm(normalised(hp1Hz));
+        hp2.c = frequencyTerm(normalised(hp2Hz));
+        lp1.c = 1.0f / frequencyTerm(normalised(lp1Hz));
+        lp2.c = 1.0f / frequencyTerm(normalised(lp2Hz));
+    }
+    // Section k's step on x.
+    float process(int k, float x)
+    {
+        switch (k) {
+        case 0:
+            return hp1.process(x);
+        case 1:
+            return lp1.process(x);
+        case 2:
+            return hp2.process(x);
+        default:
+            return lp2.process(x);
+        }
+    }
+    BiquadLanes::Sections sections() { return {&hp1, &lp1, &hp2, &lp2}; }
+    // Whether every section's refresh leaves it as it is.
+    bool refreshesKeepThem() const
+    {
+        return hp1.refreshKeeps(true, hp1.c, hp1.damping) && hp2.refreshKeeps(true, hp2.c, hp2.damping) &&
+               lp1.refreshKeeps(false, lp1.c, lp1.damping) && lp2.refreshKeeps(false, lp2.c, lp2.damping);
+    }
+};
+
 // Four sections side by side in lanes (two high-passes, two low-passes, one of each with
 // long ringing) step as the four sections step on their own, bit for bit: from ordinary,
 // tiny, denormal, huge and non-finite histories, on inputs with such samples (and, after
@@ -452,41 +488,21 @@ TEST(BiquadLanes, EachLaneGivesItsSectionsBits)
     const float wild[] = {nan, 3e38f, inf, -3e38f, -inf};
     const auto noise = testsig::noise(300, 19);
     for (const Set& set : sets) {
-        BiquadHighPass hp1, hp2;
-        BiquadLowPass lp1, lp2;
-        hp1.c = frequencyTerm(normalised(20.0));
-        hp2.c = frequencyTerm(normalised(5000.0));
-        hp2.damping = 0.1f;
-        lp1.c = 1.0f / frequencyTerm(normalised(20000.0));
-        lp2.c = 1.0f / frequencyTerm(normalised(300.0));
-        lp2.damping = 0.1f;
-        const auto processAlone = [&](int k, float x) {
-            switch (k) {
-            case 0:
-                return hp1.process(x);
-            case 1:
-                return lp1.process(x);
-            case 2:
-                return hp2.process(x);
-            default:
-                return lp2.process(x);
-            }
-        };
-        BiquadCore* const alone[4] = {&hp1, &lp1, &hp2, &lp2};
+        FourSections four(20.0, 20000.0, 5000.0, 300.0);
+        four.hp2.damping = 0.1f;
+        four.lp2.damping = 0.1f;
+        const BiquadLanes::Sections alone = four.sections();
         // The first call refreshes; then the histories are set and the sections copied.
-        for (int k = 0; k < 4; ++k) {
-            processAlone(k, 0.0f);
+        for (std::size_t k = 0; k < 4; ++k) {
+            four.process(static_cast<int>(k), 0.0f);
             alone[k]->x1 = set.starts[k].x1;
             alone[k]->x2 = set.starts[k].x2;
             alone[k]->y1 = set.starts[k].y1;
             alone[k]->y2 = set.starts[k].y2;
         }
-        ASSERT_TRUE(
-            hp1.refreshKeeps(true, hp1.c, hp1.damping) && hp2.refreshKeeps(true, hp2.c, hp2.damping) &&
-            lp1.refreshKeeps(false, lp1.c, lp1.damping) && lp2.refreshKeeps(false, lp2.c, lp2.damping));
-        BiquadHighPass hp1Lane = hp1, hp2Lane = hp2;
-        BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
-        const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
+        ASSERT_TRUE(four.refreshesKeepThem());
+        FourSections copies = four;
+        const BiquadLanes::Sections laned = copies.sections();
         for (const BiquadCore* s : laned)
             ASSERT_TRUE(BiquadLanes::fits(*s));
 
@@ -505,28 +521,27 @@ TEST(BiquadLanes, EachLaneGivesItsSectionsBits)
             for (int k = 0; k < 4; ++k) {
                 if (n == kHeld && k % 2 == 1)
                     continue;
-                const float expected = processAlone(k, x[k]);
+                const float expected = four.process(k, x[k]);
                 ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(expected))
                     << "lane " << k << " step " << n << ": " << y[k] << " against " << expected;
             }
         }
         lanes.storeTo(laned);
-        for (int k = 0; k < 4; ++k)
-            laned[static_cast<std::size_t>(k)]->countCalls(k % 2 == 1 ? kSteps - 1 : kSteps);
+        for (std::size_t k = 0; k < 4; ++k)
+            laned[k]->countCalls(k % 2 == 1 ? kSteps - 1 : kSteps);
         const auto expectSameHistories = [&] {
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(historyBits(*laned[static_cast<std::size_t>(k)]), historyBits(*alone[k]))
-                    << "lane " << k;
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(historyBits(*laned[k]), historyBits(*alone[k])) << "lane " << k;
         };
         expectSameHistories();
-        for (int k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             alone[k]->sanitize();
-            laned[static_cast<std::size_t>(k)]->sanitize();
+            laned[k]->sanitize();
         }
         expectSameHistories();
-        for (int k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < 4; ++k) {
             alone[k]->reset();
-            laned[static_cast<std::size_t>(k)]->reset();
+            laned[k]->reset();
         }
         expectSameHistories();
     }
@@ -552,30 +567,12 @@ TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
     const auto noise = testsig::noise(400, 29);
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
-        BiquadHighPass hp1, hp2;
-        BiquadLowPass lp1, lp2;
-        hp1.c = frequencyTerm(normalised(40.0));
-        hp2.c = frequencyTerm(normalised(3000.0));
-        lp1.c = 1.0f / frequencyTerm(normalised(18000.0));
-        lp2.c = 1.0f / frequencyTerm(normalised(500.0));
-        lp2.damping = 0.3f;
-        const auto processAlone = [&](int k, float x) {
-            switch (k) {
-            case 0:
-                return hp1.process(x);
-            case 1:
-                return lp1.process(x);
-            case 2:
-                return hp2.process(x);
-            default:
-                return lp2.process(x);
-            }
-        };
+        FourSections four(40.0, 18000.0, 3000.0, 500.0);
+        four.lp2.damping = 0.3f;
         for (int k = 0; k < 4; ++k)
-            processAlone(k, run.level * 0.5f); // refreshes, leaves some history
-        BiquadHighPass hp1Lane = hp1, hp2Lane = hp2;
-        BiquadLowPass lp1Lane = lp1, lp2Lane = lp2;
-        const BiquadLanes::Sections laned = {&hp1Lane, &lp1Lane, &hp2Lane, &lp2Lane};
+            four.process(k, run.level * 0.5f); // refreshes, leaves some history
+        FourSections copies = four;
+        const BiquadLanes::Sections laned = copies.sections();
         BiquadLanes lanes = BiquadLanes::from(laned);
         __m128 missed = _mm_setzero_ps();
         bool same = true;
@@ -589,7 +586,7 @@ TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
             _mm_store_ps(y, lanes.stepAhead(_mm_load_ps(x), missed));
             for (int k = 0; k < 4; ++k)
                 same =
-                    same && std::bit_cast<uint32_t>(y[k]) == std::bit_cast<uint32_t>(processAlone(k, x[k]));
+                    same && std::bit_cast<uint32_t>(y[k]) == std::bit_cast<uint32_t>(four.process(k, x[k]));
         }
         const bool reported =
             _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(missed), _mm_setzero_si128())) != 0xffff;
@@ -605,16 +602,15 @@ TEST(BiquadLanes, StepAheadGivesTheSectionsBitsOrReportsTheMiss)
                 x[k] = noise[static_cast<std::size_t>(n)] * static_cast<float>(4 - k);
             _mm_store_ps(y, lanes.step(_mm_load_ps(x)));
             for (int k = 0; k < 4; ++k)
-                ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(processAlone(k, x[k])))
+                ASSERT_EQ(std::bit_cast<uint32_t>(y[k]), std::bit_cast<uint32_t>(four.process(k, x[k])))
                     << "lane " << k << " step " << n;
         }
         lanes.storeTo(laned);
-        for (int k = 0; k < 4; ++k)
-            laned[static_cast<std::size_t>(k)]->countCalls(steps + 50);
-        EXPECT_EQ(historyBits(hp1Lane), historyBits(hp1));
-        EXPECT_EQ(historyBits(lp1Lane), historyBits(lp1));
-        EXPECT_EQ(historyBits(hp2Lane), historyBits(hp2));
-        EXPECT_EQ(historyBits(lp2Lane), historyBits(lp2));
+        const BiquadLanes::Sections alone = four.sections();
+        for (std::size_t k = 0; k < 4; ++k) {
+            laned[k]->countCalls(steps + 50);
+            EXPECT_EQ(historyBits(*laned[k]), historyBits(*alone[k])) << "lane " << k;
+        }
     }
 }
 

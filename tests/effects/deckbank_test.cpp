@@ -132,16 +132,6 @@ TEST(DeckbankResponse, BandsSumAsTheCrossoverDesignSays)
     }
 }
 
-// Noise with strays, then silence long enough for every section to decay through the
-// flush of tiny states into exact zeros, then noise again.
-Stereo strayNoiseAndSilence()
-{
-    Stereo x = withStrays(busyInput(20000));
-    append(x, both(std::vector<float>(40000, 0.0f)));
-    append(x, quietInput(6000));
-    return x;
-}
-
 // While the knobs rest a call runs whole, its crossover in lanes, and gives the samples
 // of single frames through processSample bit for bit: across rates (at 8 kHz the upper
 // crossover above Nyquist), gains, kills, the crossovers in either order and the bypass;

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -561,6 +563,16 @@ inline Stereo withStrays(Stereo x)
     return x;
 }
 
+// Noise with strays, then silence long enough for every section to decay through the
+// flush of tiny states into exact zeros, then noise again.
+inline Stereo strayNoiseAndSilence()
+{
+    Stereo x = withStrays(busyInput(20000));
+    append(x, both(std::vector<float>(40000, 0.0f)));
+    append(x, quietInput(6000));
+    return x;
+}
+
 // Calls of many sizes through the effect's whole-call path, processCall, in precision T
 // (doubles with more than a float holds), in place or apart, and the same frames one by
 // one through processSample on a twin made alike, both between the same block hooks;
@@ -642,6 +654,66 @@ void expectWholeCallsGiveFrames(const WholeCallCase& c, bool inPlace, const Sett
     for (std::size_t i = 0; i < got.left.size(); ++i)
         ASSERT_TRUE(same(got.left[i], expected.left[i]) && same(got.right[i], expected.right[i]))
             << "after the calls, frame " << i;
+}
+
+// Knob moves among the calls of expectCallsGiveTheFramesBits: the k-th of `count` before
+// the first call of a single frame from frame first + k * every on.
+struct CallMoves {
+    int first, every, count;
+};
+
+// Calls of the sizes in turn through the host's entry, in double (apart) or in float (in
+// place), and the same frames one by one through processSample on the twin `single`,
+// with move(plugin, k) made on both at each of the moves; then every output's bits, as
+// a double, against the twin's.
+template <class P, class Move>
+void expectCallsGiveTheFramesBits(P& calls, P& single, const std::vector<double>& inL,
+                                  const std::vector<double>& inR, bool doubles, std::span<const int> sizes,
+                                  CallMoves moves, Move&& move)
+{
+    const int frames = static_cast<int>(inL.size());
+    std::vector<double> outL(inL.size()), outR(inR.size());
+    std::vector<float> fL(inL.size()), fR(inR.size());
+    int moved = 0;
+    for (int at = 0, k = 0; at < frames; ++k) {
+        const int n = std::min(sizes[static_cast<std::size_t>(k) % sizes.size()], frames - at);
+        if (at >= moves.first + moves.every * moved && moved < moves.count && n == 1) {
+            for (P* p : {&calls, &single})
+                move(*p, moved);
+            ++moved;
+        }
+        if (doubles) {
+            double* ins[2] = {const_cast<double*>(inL.data()) + at, const_cast<double*>(inR.data()) + at};
+            double* outs[2] = {outL.data() + at, outR.data() + at};
+            calls.processDoubleReplacing(ins, outs, n);
+        } else {
+            std::vector<float> l(inL.begin() + at, inL.begin() + at + n),
+                r(inR.begin() + at, inR.begin() + at + n);
+            float* io[2] = {l.data(), r.data()};
+            calls.processReplacing(io, io, n);
+            std::copy(l.begin(), l.end(), outL.begin() + at);
+            std::copy(r.begin(), r.end(), outR.begin() + at);
+        }
+        single.beginBlock(n);
+        for (int i = at; i < at + n; ++i) {
+            const auto f = static_cast<std::size_t>(i);
+            fL[f] = static_cast<float>(inL[f]);
+            fR[f] = static_cast<float>(inR[f]);
+            float aux1 = 0.0f, aux2 = 0.0f;
+            single.processSample(&fL[f], &fR[f], &aux1, &aux2, i - at);
+        }
+        single.endBlock();
+        at += n;
+    }
+    for (int i = 0; i < frames; ++i) {
+        const auto f = static_cast<std::size_t>(i);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(outL[f]),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(fL[f])))
+            << "left, frame " << i << ": " << outL[f] << " against " << fL[f];
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(outR[f]),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(fR[f])))
+            << "right, frame " << i << ": " << outR[f] << " against " << fR[f];
+    }
 }
 
 // Both precisions, in place and apart.

@@ -66,17 +66,6 @@ inline int firstDifference(const std::vector<float>& a, const std::vector<float>
     return -1;
 }
 
-inline Stereo slice(const Stereo& x, int from, int to)
-{
-    return {{x.left.begin() + from, x.left.begin() + to}, {x.right.begin() + from, x.right.begin() + to}};
-}
-
-inline void append(Stereo& to, const Stereo& x)
-{
-    to.left.insert(to.left.end(), x.left.begin(), x.left.end());
-    to.right.insert(to.right.end(), x.right.begin(), x.right.end());
-}
-
 template <class Case> class EffectConformance : public ::testing::Test
 {
 protected:

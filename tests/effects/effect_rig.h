@@ -107,6 +107,17 @@ inline Stereo both(const std::vector<float>& x)
     return {x, x};
 }
 
+inline Stereo slice(const Stereo& x, int from, int to)
+{
+    return {{x.left.begin() + from, x.left.begin() + to}, {x.right.begin() + from, x.right.begin() + to}};
+}
+
+inline void append(Stereo& to, const Stereo& x)
+{
+    to.left.insert(to.left.end(), x.left.begin(), x.left.end());
+    to.right.insert(to.right.end(), x.right.begin(), x.right.end());
+}
+
 // Noise with a slow level swing and a loud stretch, so every section has work.
 inline Stereo busyInput(int frames)
 {

@@ -1,6 +1,7 @@
 // The overdrive: the shared conformance tests, identity and texts, its small-signal
 // gain (zero stuffing, drive and the clipper's slope), odd harmonics when driven,
 // exact silence, level, the framework's clip at its end, and its editor.
+#include "effect_checks.h"
 #include "effect_conformance.h"
 #include "rate_sweep.h"
 
@@ -195,60 +196,19 @@ TEST(ScorcherCalls, WholeCallsAtRestGiveTheFramesBits)
             SCOPED_TRACE(testing::Message()
                          << c.rate << " Hz, case " << (&c - cases) << (doubles ? ", double" : ", float"));
             const std::vector<double> inL = wholeCallInput(3, 1.0), inR = wholeCallInput(5, 0.8);
-            const int frames = static_cast<int>(inL.size());
             auto calls = makePlugin<Plugin>(c.rate, c.settings);
             auto single = makePlugin<Plugin>(c.rate, c.settings);
-            std::vector<double> outL(inL.size()), outR(inR.size());
-            std::vector<float> fL(inL.size()), fR(inR.size());
-            int moves = 0;
-            for (int at = 0, k = 0; at < frames; ++k) {
-                const int n = std::min(kSizes[k % std::size(kSizes)], frames - at);
-                if (at >= 12000 + 15000 * moves && moves < 4 && n == 1) {
-                    // The drive and level glide to new values and rest there; then a reload
-                    // and a new rate, which the sections take at their next refresh.
-                    for (Plugin* p : {calls.get(), single.get()}) {
-                        p->setParameter(kDrive, moves % 2 ? 0.1f : 0.6f);
-                        p->setParameter(kLevel, p->lawValue(kLevel) * 0.9f);
-                        if (moves >= 2)
-                            p->applyAllParameters();
-                        if (moves == 3)
-                            p->setSampleRate(c.rate * 2.0f);
-                    }
-                    ++moves;
-                }
-                if (doubles) {
-                    double* ins[2] = {const_cast<double*>(inL.data()) + at,
-                                      const_cast<double*>(inR.data()) + at};
-                    double* outs[2] = {outL.data() + at, outR.data() + at};
-                    calls->processDoubleReplacing(ins, outs, n);
-                } else {
-                    std::vector<float> l(inL.begin() + at, inL.begin() + at + n),
-                        r(inR.begin() + at, inR.begin() + at + n);
-                    float* io[2] = {l.data(), r.data()};
-                    calls->processReplacing(io, io, n);
-                    std::copy(l.begin(), l.end(), outL.begin() + at);
-                    std::copy(r.begin(), r.end(), outR.begin() + at);
-                }
-                single->beginBlock(n);
-                for (int i = at; i < at + n; ++i) {
-                    const auto f = static_cast<std::size_t>(i);
-                    fL[f] = static_cast<float>(inL[f]);
-                    fR[f] = static_cast<float>(inR[f]);
-                    float aux1 = 0.0f, aux2 = 0.0f;
-                    single->processSample(&fL[f], &fR[f], &aux1, &aux2, i - at);
-                }
-                single->endBlock();
-                at += n;
-            }
-            for (int i = 0; i < frames; ++i) {
-                const auto f = static_cast<std::size_t>(i);
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(outL[f]),
-                          std::bit_cast<std::uint64_t>(static_cast<double>(fL[f])))
-                    << "left, frame " << i << ": " << outL[f] << " against " << fL[f];
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(outR[f]),
-                          std::bit_cast<std::uint64_t>(static_cast<double>(fR[f])))
-                    << "right, frame " << i << ": " << outR[f] << " against " << fR[f];
-            }
+            // The drive and level glide to new values and rest there; then a reload and a
+            // new rate, which the sections take at their next refresh.
+            expectCallsGiveTheFramesBits(*calls, *single, inL, inR, doubles, kSizes, {12000, 15000, 4},
+                                         [&c](Plugin& p, int move) {
+                                             p.setParameter(kDrive, move % 2 ? 0.1f : 0.6f);
+                                             p.setParameter(kLevel, p.lawValue(kLevel) * 0.9f);
+                                             if (move >= 2)
+                                                 p.applyAllParameters();
+                                             if (move == 3)
+                                                 p.setSampleRate(c.rate * 2.0f);
+                                         });
             std::vector<float> l(512, 0.25f), r(512, -0.25f);
             float* io[2] = {l.data(), r.data()};
             EXPECT_TRUE(calls->processCall(io, io, 512));

@@ -161,16 +161,6 @@ TEST(SibiloCompressor, OnlyTheMidBandIsReduced)
     EXPECT_LT(plugin->getMeter(kMeterGain), 0.2f);
 }
 
-// Noise with strays, then silence long enough for every section to decay through the
-// flush of tiny states into exact zeros, then noise again.
-Stereo strayNoiseAndSilence()
-{
-    Stereo x = withStrays(busyInput(20000));
-    append(x, both(std::vector<float>(40000, 0.0f)));
-    append(x, quietInput(6000));
-    return x;
-}
-
 // While the knobs rest a call runs whole, its crossover in lanes, and gives the samples
 // and the meters of single frames through processSample bit for bit: with the follower
 // at rest and working hard (sibilants over a low threshold, the attack and the release),

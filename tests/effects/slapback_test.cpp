@@ -211,60 +211,19 @@ TEST(SlapbackCalls, WholeCallsAtRestGiveTheFramesBits)
             SCOPED_TRACE(testing::Message()
                          << c.rate << " Hz, case " << (&c - cases) << (doubles ? ", double" : ", float"));
             const std::vector<double> inL = wholeCallInput(3, 1.0), inR = wholeCallInput(5, 0.8);
-            const int frames = static_cast<int>(inL.size());
             auto calls = makePlugin<Plugin>(c.rate, c.settings);
             auto single = makePlugin<Plugin>(c.rate, c.settings);
-            std::vector<double> outL(inL.size()), outR(inR.size());
-            std::vector<float> fL(inL.size()), fR(inR.size());
-            int moves = 0;
-            for (int at = 0, k = 0; at < frames; ++k) {
-                const int n = std::min(kSizes[k % std::size(kSizes)], frames - at);
-                if (at >= 20000 + 4000 * moves && moves < 4 && n == 1) {
-                    // The tone and the mix to new settings, gliding or (a reload) at once,
-                    // and to rest again (the low cut by little: 10 Hz at 192 kHz stays wide).
-                    for (Plugin* p : {calls.get(), single.get()}) {
-                        p->setParameter(kCutHP, p->lawValue(kCutHP) + 0.005f);
-                        p->setParameter(kCutLP, moves % 2 ? 0.8f : 0.75f);
-                        p->setParameter(kWidth, moves % 2 ? 0.7f : 0.3f);
-                        p->setParameter(kMix, moves % 2 ? 0.4f : 0.45f);
-                        if (moves >= 2)
-                            p->applyAllParameters();
-                    }
-                    ++moves;
-                }
-                if (doubles) {
-                    double* ins[2] = {const_cast<double*>(inL.data()) + at,
-                                      const_cast<double*>(inR.data()) + at};
-                    double* outs[2] = {outL.data() + at, outR.data() + at};
-                    calls->processDoubleReplacing(ins, outs, n);
-                } else {
-                    std::vector<float> l(inL.begin() + at, inL.begin() + at + n),
-                        r(inR.begin() + at, inR.begin() + at + n);
-                    float* io[2] = {l.data(), r.data()};
-                    calls->processReplacing(io, io, n);
-                    std::copy(l.begin(), l.end(), outL.begin() + at);
-                    std::copy(r.begin(), r.end(), outR.begin() + at);
-                }
-                single->beginBlock(n);
-                for (int i = at; i < at + n; ++i) {
-                    const auto f = static_cast<std::size_t>(i);
-                    fL[f] = static_cast<float>(inL[f]);
-                    fR[f] = static_cast<float>(inR[f]);
-                    float aux1 = 0.0f, aux2 = 0.0f;
-                    single->processSample(&fL[f], &fR[f], &aux1, &aux2, i - at);
-                }
-                single->endBlock();
-                at += n;
-            }
-            for (int i = 0; i < frames; ++i) {
-                const auto f = static_cast<std::size_t>(i);
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(outL[f]),
-                          std::bit_cast<std::uint64_t>(static_cast<double>(fL[f])))
-                    << "left, frame " << i << ": " << outL[f] << " against " << fL[f];
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(outR[f]),
-                          std::bit_cast<std::uint64_t>(static_cast<double>(fR[f])))
-                    << "right, frame " << i << ": " << outR[f] << " against " << fR[f];
-            }
+            // The tone and the mix to new settings, gliding or (a reload) at once, and to
+            // rest again (the low cut by little: 10 Hz at 192 kHz stays wide).
+            expectCallsGiveTheFramesBits(*calls, *single, inL, inR, doubles, kSizes, {20000, 4000, 4},
+                                         [](Plugin& p, int move) {
+                                             p.setParameter(kCutHP, p.lawValue(kCutHP) + 0.005f);
+                                             p.setParameter(kCutLP, move % 2 ? 0.8f : 0.75f);
+                                             p.setParameter(kWidth, move % 2 ? 0.7f : 0.3f);
+                                             p.setParameter(kMix, move % 2 ? 0.4f : 0.45f);
+                                             if (move >= 2)
+                                                 p.applyAllParameters();
+                                         });
             std::vector<float> l(512, 0.25f), r(512, -0.25f);
             float* io[2] = {l.data(), r.data()};
             EXPECT_EQ(calls->processCall(io, io, 512), c.whole);

@@ -1,50 +1,21 @@
 // The lanes of fpm::lanes::exp and fpm::lanes::log against the scalar functions, bit for
 // bit (a NaN matches any NaN): the compressors' levels and decibels, a sample of all
 // floats, and the values the log's lanes leave to the scalar function, in every lane.
+#include "lanes_check.h"
 #include "platform/math/fpmath.h"
-#include "platform/math/fpmath_exp_log_lanes.h"
+#include "platform/math/fpmath_lanes.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace {
 
-// The first lane whose bits differ from the scalar function's, if any.
-struct Mismatch {
-    std::uint64_t count = 0;
-    const char* function = nullptr;
-    float x = 0.0f;
-    std::uint32_t got = 0, want = 0;
-
-    void check(const char* name, float xi, float got_, float want_)
-    {
-        const std::uint32_t g = std::bit_cast<std::uint32_t>(got_), w = std::bit_cast<std::uint32_t>(want_);
-        if (g == w || (std::isnan(got_) && std::isnan(want_)))
-            return;
-        if (count++ == 0) {
-            function = name;
-            x = xi;
-            got = g;
-            want = w;
-        }
-    }
-};
-
-::testing::AssertionResult noMismatch(const Mismatch& m)
-{
-    if (m.count == 0)
-        return ::testing::AssertionSuccess();
-    char text[160];
-    std::snprintf(text, sizeof text, "%llu lanes differ; first %s(%a = 0x%08x): 0x%08x, scalar 0x%08x",
-                  static_cast<unsigned long long>(m.count), m.function, static_cast<double>(m.x),
-                  std::bit_cast<std::uint32_t>(m.x), m.got, m.want);
-    return ::testing::AssertionFailure() << text;
-}
+using fpmtest::bitsOf;
+using fpmtest::Mismatch;
+using fpmtest::noMismatch;
 
 void checkQuad(const float (&x)[4], Mismatch& m)
 {
@@ -58,31 +29,11 @@ void checkQuad(const float (&x)[4], Mismatch& m)
     }
 }
 
-// The floats with bits first, first + step, ... up to last, four to a quad (the last
-// quad padded with its last value).
+// checkQuad on the floats with bits first, first + step, ... up to last; a NaN matches
+// any NaN.
 Mismatch checkBits(std::uint32_t first, std::uint32_t last, std::uint32_t step = 1)
 {
-    Mismatch m;
-    float quad[4];
-    int n = 0;
-    for (std::uint64_t b = first; b <= last; b += step) {
-        quad[n++] = std::bit_cast<float>(static_cast<std::uint32_t>(b));
-        if (n == 4) {
-            checkQuad(quad, m);
-            n = 0;
-        }
-    }
-    if (n > 0) {
-        for (int i = n; i < 4; ++i)
-            quad[i] = quad[n - 1];
-        checkQuad(quad, m);
-    }
-    return m;
-}
-
-std::uint32_t bitsOf(float x)
-{
-    return std::bit_cast<std::uint32_t>(x);
+    return fpmtest::checkBits(fpmtest::NaNs::anyNaN, checkQuad, first, last, step);
 }
 
 // What the compressors take to decibels and back: every float around full scale (1/2
@@ -125,13 +76,8 @@ TEST(FpMathExpLogLanes, ValuesOutsideTheLogsRangeInAnyLane)
                               -std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::signaling_NaN()};
     const float ordinary[4] = {0.3f, 1.0f, 1e-25f, 12.5f};
-    Mismatch m;
-    for (float special : specials)
-        for (int lane = 0; lane < 4; ++lane) {
-            float quad[4] = {ordinary[0], ordinary[1], ordinary[2], ordinary[3]};
-            quad[lane] = special;
-            checkQuad(quad, m);
-        }
+    Mismatch m{fpmtest::NaNs::anyNaN};
+    fpmtest::checkInEveryLane(specials, ordinary, checkQuad, m);
     EXPECT_TRUE(noMismatch(m));
 }
 

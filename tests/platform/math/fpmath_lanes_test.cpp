@@ -2,6 +2,7 @@
 // the scalar functions, bit for bit: every float of the LFOs' phases and the pan angles,
 // a sample of all floats, the turns of the reduction, and the values outside the fast
 // range (and the first quadrant) in every lane.
+#include "lanes_check.h"
 #include "platform/math/fpmath.h"
 #include "platform/math/fpmath_lanes.h"
 
@@ -9,42 +10,13 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace {
 
-// The first lane whose bits differ from the scalar function's, if any.
-struct Mismatch {
-    std::uint64_t count = 0;
-    const char* function = nullptr;
-    float x = 0.0f;
-    std::uint32_t got = 0, want = 0;
-
-    void check(const char* name, float xi, float got_, float want_)
-    {
-        const std::uint32_t g = std::bit_cast<std::uint32_t>(got_), w = std::bit_cast<std::uint32_t>(want_);
-        if (g == w)
-            return;
-        if (count++ == 0) {
-            function = name;
-            x = xi;
-            got = g;
-            want = w;
-        }
-    }
-};
-
-::testing::AssertionResult noMismatch(const Mismatch& m)
-{
-    if (m.count == 0)
-        return ::testing::AssertionSuccess();
-    char text[160];
-    std::snprintf(text, sizeof text, "%llu lanes differ; first %s(%a = 0x%08x): 0x%08x, scalar 0x%08x",
-                  static_cast<unsigned long long>(m.count), m.function, static_cast<double>(m.x),
-                  std::bit_cast<std::uint32_t>(m.x), m.got, m.want);
-    return ::testing::AssertionFailure() << text;
-}
+using fpmtest::bitsOf;
+using fpmtest::Mismatch;
+using fpmtest::noMismatch;
 
 // Every function of the lanes on one quad against the scalar functions lane by lane.
 void checkQuad(const float (&x)[4], Mismatch& m)
@@ -73,31 +45,10 @@ void checkQuad(const float (&x)[4], Mismatch& m)
     }
 }
 
-// The floats with bits first, first + step, ... up to last, four to a quad (the last
-// quad padded with its last value).
+// checkQuad on the floats with bits first, first + step, ... up to last.
 Mismatch checkBits(std::uint32_t first, std::uint32_t last, std::uint32_t step = 1)
 {
-    Mismatch m;
-    float quad[4];
-    int n = 0;
-    for (std::uint64_t b = first; b <= last; b += step) {
-        quad[n++] = std::bit_cast<float>(static_cast<std::uint32_t>(b));
-        if (n == 4) {
-            checkQuad(quad, m);
-            n = 0;
-        }
-    }
-    if (n > 0) {
-        for (int i = n; i < 4; ++i)
-            quad[i] = quad[n - 1];
-        checkQuad(quad, m);
-    }
-    return m;
-}
-
-std::uint32_t bitsOf(float x)
-{
-    return std::bit_cast<std::uint32_t>(x);
+    return fpmtest::checkBits(fpmtest::NaNs::sameBits, checkQuad, first, last, step);
 }
 
 // Every float from 2^-24 to 5pi/2: the phases of every LFO (0..2pi), the auto-pan's
@@ -151,12 +102,7 @@ TEST(FpMathLanes, ValuesOutsideTheFastRangeInAnyLane)
                               std::bit_cast<float>(0x7fc01234u)};
     const float fast[4] = {0.3f, 1.5707963f, 0.7853982f, 1e-3f}; // all in the first quadrant
     Mismatch m;
-    for (float special : specials)
-        for (int lane = 0; lane < 4; ++lane) {
-            float quad[4] = {fast[0], fast[1], fast[2], fast[3]};
-            quad[lane] = special;
-            checkQuad(quad, m);
-        }
+    fpmtest::checkInEveryLane(specials, fast, checkQuad, m);
     for (float a : specials) {
         const float quad[4] = {a, a, a, a};
         checkQuad(quad, m);

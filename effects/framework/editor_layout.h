@@ -120,12 +120,14 @@ constexpr const char* multiSwitchBitmap(int positions)
     }
 }
 
-constexpr ControlRow multiSwitch(int param, int positions, int x, int y, ChoiceOf choice,
+// The decoder is a function, never null: a reference, so the layout check need not
+// compare its address (which sanitizer builds cannot do in a constant expression).
+constexpr ControlRow multiSwitch(int param, int positions, int x, int y, int (&choice)(float),
                                  ValueToText positionNames = nullptr)
 {
     ControlRow r;
     r.text = positionNames;
-    r.choice = choice;
+    r.choice = &choice;
     r.kind = ControlKind::MultiSwitch;
     r.index = param;
     r.x = x;
@@ -189,10 +191,11 @@ constexpr ControlRow presetMenu(int x, int y)
 
 // For a static_assert beside each layout: a size; parameters within the table, each
 // with at most one control and a bitmap (and a knob's user-data parameter within
-// the table too); n-way switches of 3..6 positions with a decoder; meters with both
-// bitmaps and a meter index 0..5 (the meter bank's size); no row outside the frame.
-// (Converters are not checked: comparing function addresses is not a constant
-// expression in every build.)
+// the table too); n-way switches of 3..6 positions (multiSwitch gives each its
+// decoder); meters with both bitmaps and a meter index 0..5 (the meter bank's size);
+// no row outside the frame.
+// (Converters and decoders are not checked: comparing function addresses is not a
+// constant expression in every build.)
 constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
 {
     if (layout.width <= 0 || layout.height <= 0 || paramCount <= 0)
@@ -210,7 +213,7 @@ constexpr bool isValidLayout(const EditorLayout& layout, int paramCount)
         case ControlKind::MultiSwitch:
             if (r.index < 0 || r.index >= paramCount || !r.bitmap)
                 return false;
-            if (r.kind == ControlKind::MultiSwitch && (r.positions < 3 || r.positions > 6 || !r.choice))
+            if (r.kind == ControlKind::MultiSwitch && (r.positions < 3 || r.positions > 6))
                 return false;
             for (std::size_t j = 0; j < i; ++j) {
                 const ControlRow& o = layout.rows[j];

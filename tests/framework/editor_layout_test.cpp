@@ -8,6 +8,7 @@
 #include "vstgui/editor_snapshot.h"
 
 #include <cmath>
+#include <cstddef>
 
 using namespace vstgui;
 
@@ -165,21 +166,27 @@ TEST_F(EditorRig, MissingResourcesGiveEmptyBitmapsAndTheWindowStillOpens)
     broken.idle(); // draws nothing where the strip is missing
 }
 
+// Whether an n-way switch can be declared with a decoder of type D.
+template <class D> constexpr bool switchTakes = requires(D d)
+{
+    fx::multiSwitch(1, 3, 0, 0, d);
+};
+
 TEST(LayoutCheck, RejectsTablesThatCannotBeBuilt)
 {
+    // A switch without a decoder cannot even be written.
+    static_assert(switchTakes<int (&)(float)> && !switchTakes<std::nullptr_t> && !switchTakes<fx::ChoiceOf>);
     static constexpr fx::ControlRow twice[] = {fx::knob(1, 0, 0, "Knob", fx::formatPercent),
                                                fx::onOffSwitch(1, 100, 0)};
     static constexpr fx::ControlRow outside[] = {fx::knob(1, 150, 0, "Knob", fx::formatPercent)};
     static constexpr fx::ControlRow noParam[] = {fx::onOffSwitch(9, 0, 0)};
     static constexpr fx::ControlRow twoWay[] = {fx::multiSwitch(1, 2, 0, 0, fx::stepChoice<0.5f>)};
-    static constexpr fx::ControlRow noDecoder[] = {fx::multiSwitch(1, 3, 0, 0, nullptr)};
     static constexpr fx::ControlRow badMeter[] = {fx::levelMeter(6, 0, 0)};
     static constexpr fx::ControlRow noData[] = {fx::knob(1, 0, 0, "Knob", edtest::formatRate, 9)};
     static_assert(!fx::isValidLayout({200, 200, twice}, 9));
     static_assert(!fx::isValidLayout({200, 200, outside}, 9));
     static_assert(!fx::isValidLayout({200, 200, noParam}, 9));
     static_assert(!fx::isValidLayout({200, 200, twoWay}, 9));
-    static_assert(!fx::isValidLayout({200, 200, noDecoder}, 9));
     static_assert(!fx::isValidLayout({200, 200, badMeter}, 9));
     static_assert(!fx::isValidLayout({200, 200, noData}, 9));
     static_assert(fx::isValidLayout(edtest::kEditorLayout, edtest::kNumParams));

@@ -38,6 +38,18 @@ inline float second(__m128 v)
     return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
+// The scalar denormal flush in every lane: all ones where |v| is below 1e-20 (never
+// for a NaN), and v with those lanes made +0.
+inline __m128 isTiny(__m128 v)
+{
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f));
+}
+inline __m128 flushTiny(__m128 v)
+{
+    return _mm_andnot_ps(isTiny(v), v);
+}
+
 // Four indices of one line, advanced together: each goes to 0 where the advanced value
 // is at or above length, as `if (++i >= length) i = 0` does for one.
 inline void advance4(int32_t* index, int32_t length)

@@ -142,8 +142,7 @@ inline __m128 processBoth(ModulatedDelay& left, ModulatedDelay& right, __m128 x)
     const __m128 after =
         pair(left.buffer[static_cast<std::size_t>(nextL)], right.buffer[static_cast<std::size_t>(nextR)]);
     const __m128 v = _mm_add_ps(_mm_mul_ps(here, complement), _mm_mul_ps(after, frac));
-    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    const __m128 kept = _mm_andnot_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f)), v);
+    const __m128 kept = flushTiny(v);
 
     left.delaySamples = first(d);
     right.delaySamples = second(d);

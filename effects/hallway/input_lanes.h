@@ -5,7 +5,6 @@
 
 #include "effects/dsp/biquad.h"
 #include "effects/dsp/lanes.h"
-#include "effects/framework/frames4.h"
 
 #include <emmintrin.h>
 
@@ -32,9 +31,9 @@ public:
                        _mm_mul_ps(a1, y1)),
             _mm_mul_ps(a2, y2));
         x2 = x1;
-        x1 = flushTiny(x);
+        x1 = dsp::lanes::flushTiny(x);
         y2 = y1;
-        y1 = flushTiny(y);
+        y1 = dsp::lanes::flushTiny(y);
         return y;
     }
 
@@ -53,12 +52,6 @@ public:
 
 private:
     static __m128 pair(float l, float r) { return dsp::lanes::pair(l, r); }
-    // BiquadCore::flushTiny in every lane: below 1e-20 in magnitude becomes +0.
-    static __m128 flushTiny(__m128 v)
-    {
-        return _mm_andnot_ps(_mm_cmplt_ps(fx::frames4::magnitude(v), _mm_set1_ps(1e-20f)), v);
-    }
-
     __m128 b0, b1, a1, a2, x1, x2, y1, y2;
 };
 

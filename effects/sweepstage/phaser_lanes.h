@@ -64,7 +64,7 @@ public:
         // A flushed value's product is feedback * 0: +0 for a gain with a clear sign, -0
         // for a negative one.
         __m128 back = _mm_mul_ps(feedback, last);
-        const __m128 tiny = isTiny(last);
+        const __m128 tiny = dsp::lanes::isTiny(last);
         if ((_mm_movemask_ps(tiny) & 3) != 0) [[unlikely]]
             back = select(tiny, _mm_mul_ps(feedback, _mm_setzero_ps()), back);
         __m128 v = _mm_add_ps(x, back);
@@ -78,9 +78,9 @@ public:
         for (std::size_t k = 1; k < N; ++k)
             y[k] = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(y[k - 1], out[k]), a), out[k - 1]);
         last = y[N - 1];
-        firstIn = flushTiny(v);
+        firstIn = dsp::lanes::flushTiny(v);
         for (std::size_t k = 0; k < N; ++k)
-            out[k] = flushTiny(y[k]);
+            out[k] = dsp::lanes::flushTiny(y[k]);
 
         // The sweep, turning at either end as the unit turns; the coefficient for the next
         // frame is formed now, so its division is done long before the chain needs it.
@@ -115,13 +115,6 @@ private:
     {
         return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
     }
-    // PhaserUnit::flushTiny's test: below 1e-20 in magnitude (never a NaN).
-    static __m128 isTiny(__m128 v)
-    {
-        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        return _mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f));
-    }
-    static __m128 flushTiny(__m128 v) { return _mm_andnot_ps(isTiny(v), v); }
 
     template <int Lane> static float lane(__m128 v)
     {

@@ -135,10 +135,10 @@ private:
         // A state that has all but died out becomes +0 (the channel's flushTiny).
         void flush()
         {
-            s0 = flushTiny(s0);
-            s1 = flushTiny(s1);
-            s2 = flushTiny(s2);
-            s3 = flushTiny(s3);
+            s0 = dsp::lanes::flushTiny(s0);
+            s1 = dsp::lanes::flushTiny(s1);
+            s2 = dsp::lanes::flushTiny(s2);
+            s3 = dsp::lanes::flushTiny(s3);
         }
     };
 
@@ -160,7 +160,8 @@ private:
     // fill two registers for it.
     static __m128 anyTiny(const Stages& n)
     {
-        return _mm_or_ps(isTiny(_mm_movelh_ps(n.s0, n.s1)), isTiny(_mm_movelh_ps(n.s2, n.s3)));
+        return _mm_or_ps(dsp::lanes::isTiny(_mm_movelh_ps(n.s0, n.s1)),
+                         dsp::lanes::isTiny(_mm_movelh_ps(n.s2, n.s3)));
     }
 
     void take(__m128 x, const Stages& n)
@@ -171,14 +172,6 @@ private:
         s2 = n.s2;
         s3 = n.s3;
     }
-
-    // LadderLowPass::flushTiny's test: below 1e-20 in magnitude (never a NaN).
-    static __m128 isTiny(__m128 v)
-    {
-        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        return _mm_cmplt_ps(magnitude, _mm_set1_ps(1e-20f));
-    }
-    static __m128 flushTiny(__m128 v) { return _mm_andnot_ps(isTiny(v), v); }
 
     __m128 k;
     __m128 g, b, gb, gb2, gb3, gb4, g2; // the integrators' gain and its terms

@@ -20,9 +20,8 @@ void Plugin::setSampleRate(float rate)
     carrierStep.forget();
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

@@ -41,8 +41,8 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    // The base's, then the mix jumps to its next value; the carrier runs on.
-    void applyAllParameters() override;
+    // The mix jumps to its next value; the carrier runs on.
+    void resetRunningState() override;
     // The carrier restarts at sin(0) = 0.
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

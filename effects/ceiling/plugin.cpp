@@ -26,9 +26,9 @@ void Plugin::setSampleRate(float sampleRate)
     release.forget();
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::MeteredPlugin::applyAllParameters();
+    fx::MeteredPlugin::resetRunningState();
     smoothers.jumpAllButBypass();
 }
 

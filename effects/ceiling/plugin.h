@@ -59,9 +59,8 @@ public:
     // The limiter's rate and lookahead (reported as the latency) and the smoothers,
     // which restart and take their next targets at once.
     void setSampleRate(float sampleRate) override;
-    // The base's (with the meters to their reset values), then a jump of every
-    // smoother but the bypass.
-    void applyAllParameters() override;
+    // The meters to their reset values and a jump of every smoother but the bypass.
+    void resetRunningState() override;
     // The release is read once per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

@@ -26,7 +26,7 @@ struct MeterBank {
     void beginBlock();
     // Audio thread, at the end of a block.
     void endBlock();
-    // On every parameter reload (applyAllParameters): published = resetValues.
+    // On every parameter reload (resetRunningState, audio thread): published = resetValues.
     void resetPublished();
 
     // Audio thread: a peak meter takes the running maximum of |sample|, a gain meter the

@@ -125,9 +125,8 @@ void Plugin::getParameterDisplay(VstInt32 index, char* text)
     }
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

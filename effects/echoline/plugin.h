@@ -100,7 +100,7 @@ public:
     // The table's window, then the flags from the switches and the flag-reading
     // converters on the time and right-feedback displays.
     bool open(void* parentWindow) override;
-    // The base's, then the flags follow Link and Sync.
+    // The flags follow Link and Sync.
     void setParameter(VstInt32 index, float value) override;
 
     const DisplayFlags& displayFlags() const { return flags; }
@@ -119,8 +119,8 @@ public:
     void setSampleRate(float sampleRate) override;
     // The times follow Sync (and the right ones Link); the rest as the table says.
     void getParameterDisplay(VstInt32 index, char* text) override;
-    // The base's, then a jump of the tone, width and mix smoothers.
-    void applyAllParameters() override;
+    // A jump of the tone, width and mix smoothers.
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any filter or smoother state a non-finite input made non-finite.
     void endBlock() override;

@@ -60,7 +60,7 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
     // Both LFOs restart at phase 0 (the lines keep their contents); every smoother but
     // the bypass jumps.
-    void applyAllParameters() override;
+    void resetRunningState() override;
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;

@@ -16,7 +16,7 @@ namespace fx {
 // (meters.raisePeak, meters.lowerGain) and publishes them at its end; the editor's
 // idle fetches and resets them through getMeter. An effect that overrides a hook
 // below calls this class's version in it: beginBlock and endBlock at any point
-// (endBlock after putting back non-finite state is the habit), applyAllParameters
+// (endBlock after putting back non-finite state is the habit), resetRunningState
 // first.
 class MeteredPlugin : public PluginBase
 {
@@ -28,12 +28,8 @@ public:
         : PluginBase(audioMaster, info, table), meters(resets)
     {}
 
-    // The base's, then every published value back to its reset value.
-    void applyAllParameters() override
-    {
-        PluginBase::applyAllParameters();
-        meters.resetPublished();
-    }
+    // Every published value back to its reset value.
+    void resetRunningState() override { meters.resetPublished(); }
     // Accumulation continues from the published values.
     void beginBlock(int sampleFrames) override { meters.beginBlock(); }
     // Publishes what the block accumulated.

@@ -16,8 +16,9 @@
 namespace fx {
 
 // Held by value in the effect, one per smoothed parameter plus one for the bypass.
-// Only the audio thread steps it; applyAllParameters may ask it to jump from the
-// user-interface thread, hence the atomic flag (and the atomic resting input below).
+// Only the audio thread steps it and asks it to jump (a reload's resetRunningState runs
+// there); the flag and the resting input stay atomic so that a request made while no
+// audio runs is seen by the next block whatever thread made it.
 struct ParamSmoother {
     float timeMs = 40.0f;
     float value = 0.0f;
@@ -151,7 +152,7 @@ inline void crossfadeBypass(ParamSmoother& bypass, float bypassValue, float dryL
 //   enum Smoother { kSmoothBypass, kSmoothGain, kNumSmoothers };
 //   fx::SmootherBank<kNumSmoothers> smoothers;
 //   setSampleRate:      smoothers.setSampleRate(sampleRate);
-//   applyAllParameters: smoothers.jumpAllButBypass();
+//   resetRunningState:  smoothers.jumpAllButBypass();
 //   processSample:      g = smoothers.follow(kSmoothGain, *this, kGain, law); ...
 //                       smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
 //   endBlock:           smoothers.restoreNonFinite();

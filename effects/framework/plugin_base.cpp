@@ -48,14 +48,18 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, const EffectInfo& info, 
 
 // ---- life cycle and programs ----
 
+// The host runs no block between suspend and resume: the reload's resets happen at once
+// there, and from resume on at the start of the next block.
 void PluginBase::suspend()
 {
+    audioRunning.store(false);
     applyAllParameters();
 }
 
 void PluginBase::resume()
 {
     applyAllParameters();
+    audioRunning.store(true);
 }
 
 void PluginBase::setProgram(VstInt32 program)
@@ -85,6 +89,9 @@ void PluginBase::applyAllParameters()
     for (int i = 0; i < numParams; ++i)
         setParameter(i, param(i));
     updateDisplay();
+    resetPending.store(true);
+    if (!audioRunning.load())
+        runPendingReset();
 }
 
 void PluginBase::initializeParameters()
@@ -213,6 +220,9 @@ void PluginBase::processDoubleReplacing(double** inputs, double** outputs, VstIn
 template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt32 sampleFrames)
 {
     currentCall = ++callCount;
+    if (!audioRunning.load(std::memory_order_relaxed))
+        audioRunning.store(true);
+    runPendingReset();
     if (watchTransport) {
         const VstTimeInfo* time = getTimeInfo(kVstTransportChanged | kVstTransportPlaying);
         constexpr VstInt32 kStarted = kVstTransportChanged | kVstTransportPlaying;

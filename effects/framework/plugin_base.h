@@ -14,8 +14,8 @@
 // fx::MeteredPlugin for an effect with meters), sets forceHardClip or watchTransport
 // where it needs them and ends with
 //   attachEditor(new Editor(this, defaults.data(), scalingFactor, slowMeters));
-// It overrides setSampleRate (its fx::SmootherBank's too), applyAllParameters (the
-// base's, then jumpAllButBypass), processSample (ending with the bank's
+// It overrides setSampleRate (its fx::SmootherBank's too), resetRunningState
+// (jumpAllButBypass), processSample (ending with the bank's
 // crossfadeBypass and PluginBase::processSample), endBlock (restoreNonFinite) and the
 // other hooks it needs. effects/README.md has the whole recipe.
 #pragma once
@@ -95,9 +95,15 @@ public:
 
     // ---- the framework's hooks, in the order of the road ----
     // setParameter(i, params[i]) for every parameter (so the open editor shows it),
-    // then updateDisplay. Overrides call this first, then jump their smoothers
-    // (all but the bypass), reset meters and running state.
+    // then updateDisplay, then asks for resetRunningState.
     virtual void applyAllParameters();
+    // What a reload does to the state that only the audio thread runs: smoother jumps
+    // (all but the bypass), meters back to their reset values, LFO phases, hold
+    // counters. applyAllParameters may come on any thread while a block runs, so it only
+    // asks: the audio thread does this at the start of its next block, or the asking
+    // thread at once while no audio runs (before the first resume, after suspend).
+    // Overrides call their base's version first.
+    virtual void resetRunningState() {}
     // The host's transport has just started (only with watchTransport).
     virtual void onTransportStart() {}
     virtual void beginBlock(int sampleFrames) {}
@@ -113,6 +119,13 @@ public:
         *aux2 = hardClip(*aux2);
     }
     virtual void endBlock() {}
+    // The start of a block as the road makes it, for a host that hands frames to
+    // processSample itself (the tests): a reload's pending resets, then beginBlock.
+    void startBlock(int sampleFrames)
+    {
+        runPendingReset();
+        beginBlock(sampleFrames);
+    }
     // Metered effects hand out and reset a published meter value.
     virtual float getMeter(int index) { return 0.0f; }
 
@@ -242,12 +255,21 @@ private:
         }
     }
     bool editorIsOpen();
+    // resetRunningState once for any number of requests since the last.
+    void runPendingReset()
+    {
+        if (resetPending.load(std::memory_order_relaxed) && resetPending.exchange(false))
+            resetRunningState();
+    }
 
     const EffectInfo info;
     const ParamTable table;
     EditorLink* editorLink = nullptr;
     std::uint64_t callCount = 0;
     std::uint64_t currentCall = 0;
+    std::atomic<bool> resetPending{false};
+    // From resume, or from the first block a host runs without one, until suspend.
+    std::atomic<bool> audioRunning{false};
 };
 
 } // namespace fx

@@ -77,8 +77,8 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    // The base's, then the hold starts afresh.
-    void applyAllParameters() override;
+    // The hold starts afresh.
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // While the bypass rests: the call's frames four at a time, as processSample makes them.
     template <class T> bool processCall(T** inputs, T** outputs, VstInt32 sampleFrames);

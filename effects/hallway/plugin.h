@@ -78,8 +78,8 @@ public:
     void setSampleRate(float sampleRate) override;
     // The predelay follows Sync; the rest as the table says.
     void getParameterDisplay(VstInt32 index, char* text) override;
-    // The base's, then a jump of every smoother but the bypass. The tail rings on.
-    void applyAllParameters() override;
+    // A jump of every smoother but the bypass. The tail rings on.
+    void resetRunningState() override;
     // Predelay (at the host's tempo), Roomsize and Damping reach the reverberator once
     // per block.
     void beginBlock(int sampleFrames) override;

@@ -82,9 +82,8 @@ public:
     // The rate of the gain follower and the detector, and the smoothers, which restart
     // and take their next targets at once. The detector and the follower keep their state.
     void setSampleRate(float sampleRate) override;
-    // The base's (with the meters to their reset values), then a jump of every
-    // smoother but the bypass.
-    void applyAllParameters() override;
+    // The meters to their reset values and a jump of every smoother but the bypass.
+    void resetRunningState() override;
     // Attack, hold and release are read once per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

@@ -65,8 +65,8 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    // The base's, then the depth and the wave jump to their next values.
-    void applyAllParameters() override;
+    // The depth and the wave jump to their next values.
+    void resetRunningState() override;
     // The wave restarts at phase 0: full gain for a positive depth.
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

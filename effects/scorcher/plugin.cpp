@@ -33,9 +33,8 @@ void Plugin::setSampleRate(float sampleRate)
             }
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

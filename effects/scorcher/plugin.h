@@ -60,7 +60,7 @@ public:
     // The smoothers restart; every section gets the corner for the new rate (the
     // histories stay).
     void setSampleRate(float sampleRate) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;
     // A whole call while the smoothers rest, every sample is finite and bounded and no

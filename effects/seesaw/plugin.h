@@ -49,8 +49,8 @@ public:
     // The filters' rate and range; the smoothers restart and take their next targets
     // at once. The filters' low-pass state runs on.
     void setSampleRate(float sampleRate) override;
-    // The base's, then input, frequency and tilt jump (the bypass glides).
-    void applyAllParameters() override;
+    // Input, frequency and tilt jump (the bypass glides).
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any filter or smoother state a non-finite sample made non-finite.
     void endBlock() override;

@@ -78,7 +78,7 @@ public:
     // The compressor's rate and the smoothers; the crossover and the follower keep
     // their state.
     void setSampleRate(float sampleRate) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     // Attack and release from their knobs, once per block.
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

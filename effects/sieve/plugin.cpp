@@ -92,9 +92,8 @@ void Plugin::setSampleRate(float sampleRate)
     smoothers.setSampleRate(sampleRate);
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

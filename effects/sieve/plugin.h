@@ -58,8 +58,8 @@ public:
     // The smoothers restart; the sections keep their state and meet the new rate
     // through the cutoff's frequency term at their next refresh.
     void setSampleRate(float sampleRate) override;
-    // The base's, then the cut's smoother jumps (the bypass glides).
-    void applyAllParameters() override;
+    // The cut's smoother jumps (the bypass glides).
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any section or smoother state a non-finite sample made non-finite.
     void endBlock() override;

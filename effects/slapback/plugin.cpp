@@ -43,9 +43,8 @@ void Plugin::getParameterDisplay(VstInt32 index, char* text)
         fx::PluginBase::getParameterDisplay(index, text);
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

@@ -63,8 +63,8 @@ public:
     void setSampleRate(float sampleRate) override;
     // The time follows Sync; the rest as the table says.
     void getParameterDisplay(VstInt32 index, char* text) override;
-    // The base's, then a jump of every smoother but the bypass.
-    void applyAllParameters() override;
+    // A jump of every smoother but the bypass.
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any filter or smoother state a non-finite input made non-finite.
     void endBlock() override;

@@ -164,9 +164,8 @@ public:
 
     // The blocks' rates and the smoothers, which restart and take their next targets at once.
     void setSampleRate(float sampleRate) override;
-    // The base's (with the meters to their reset values), then a jump of every
-    // smoother but the bypass.
-    void applyAllParameters() override;
+    // The meters to their reset values and a jump of every smoother but the bypass.
+    void resetRunningState() override;
     // The compressor's times whatever CompOn says, then the meters' accumulation.
     void beginBlock(int sampleFrames) override;
     // Puts back any state a non-finite sample or parameter made non-finite (the stages'
@@ -250,9 +249,9 @@ template <std::size_t N> void ChannelStrip<N>::setSampleRate(float sampleRate)
         c->forget();
 }
 
-template <std::size_t N> void ChannelStrip<N>::applyAllParameters()
+template <std::size_t N> void ChannelStrip<N>::resetRunningState()
 {
-    fx::MeteredPlugin::applyAllParameters();
+    fx::MeteredPlugin::resetRunningState();
     smoothers.jumpAllButBypass();
 }
 

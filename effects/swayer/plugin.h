@@ -52,8 +52,8 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    // The base's, then the width jumps to its next value.
-    void applyAllParameters() override;
+    // The width jumps to its next value.
+    void resetRunningState() override;
     // The sweep restarts at phase 0, the centre of its swing.
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

@@ -61,7 +61,7 @@ public:
     void setSampleRate(float sampleRate) override;
     // Rate follows the Sync parameter; every other text is the table's.
     void getParameterDisplay(VstInt32 index, char* text) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     // Both sweeps go back to 100 Hz.
     void onTransportStart() override;
     // Tempo, rates, range and stage count, once per block.

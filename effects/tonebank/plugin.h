@@ -87,8 +87,8 @@ public:
     // The smoothers restart and take their next targets at once; the bands keep their
     // state and meet the new rate through their normalised frequencies.
     void setSampleRate(float sampleRate) override;
-    // The base's, then a jump of every smoother but the bypass.
-    void applyAllParameters() override;
+    // A jump of every smoother but the bypass.
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any band or smoother state a non-finite sample made non-finite.
     void endBlock() override;

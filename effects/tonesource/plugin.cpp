@@ -39,9 +39,8 @@ void Plugin::setSampleRate(float sampleRate)
     toneStep.forget();
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     smoothers.jumpAllButBypass();
 }
 

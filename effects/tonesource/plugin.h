@@ -53,8 +53,8 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    // The base's, then the frequency and the level jump to their next values.
-    void applyAllParameters() override;
+    // The frequency and the level jump to their next values.
+    void resetRunningState() override;
     // The sine restarts at phase 0, rising from a zero crossing.
     void onTransportStart() override;
     // The noise draws from the rendering thread's generator during the block.

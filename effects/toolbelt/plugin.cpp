@@ -78,9 +78,9 @@ void Plugin::setSampleRate(float sampleRate)
     smoothers.setSampleRate(sampleRate);
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::MeteredPlugin::applyAllParameters();
+    fx::MeteredPlugin::resetRunningState();
     smoothers.jumpAllButBypass();
 }
 

@@ -92,7 +92,7 @@ public:
     explicit Plugin(audioMasterCallback audioMaster);
 
     void setSampleRate(float sampleRate) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // While the utility only scales its channels (no inversion, routing, matrix or clip of
     // its own, every smoother at rest), the whole call four frames at a time; else false.

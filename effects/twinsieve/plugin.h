@@ -45,8 +45,8 @@ public:
     // The smoothers restart; the sections run on and meet the new rate at their next
     // refresh.
     void setSampleRate(float sampleRate) override;
-    // The base's, then both cutoff smoothers jump (the bypass glides).
-    void applyAllParameters() override;
+    // Both cutoff smoothers jump (the bypass glides).
+    void resetRunningState() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     // Puts back any section or smoother state a non-finite sample made non-finite.
     void endBlock() override;

@@ -67,7 +67,7 @@ public:
     void setSampleRate(float sampleRate) override;
     // Rate follows the Sync parameter; every other text is the table's.
     void getParameterDisplay(VstInt32 index, char* text) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     // The LFO restarts at phase 0 (the top of Cosine, Square and RampDown).
     void onTransportStart() override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;

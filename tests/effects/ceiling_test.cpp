@@ -158,14 +158,14 @@ TEST(CeilingCurve, ReleaseChangesAtTheNextBlock)
                 out.push_back(l);
             }
         };
-        p->beginBlock(4410);
+        p->startBlock(4410);
         frames(2205, 1.0f);
         frames(200, 0.1f); // releasing with 50 ms
         if (p == plugin.get())
             plugin->setParameter(kRelease, 1.0f);
         frames(2005, 0.1f);
         p->endBlock();
-        p->beginBlock(4410);
+        p->startBlock(4410);
         frames(4410, 0.1f);
         p->endBlock();
     }

@@ -478,7 +478,7 @@ void expectCallsGiveWhatFramesGive(const std::function<std::unique_ptr<P>()>& ma
     const std::unique_ptr<P> frames = make();
     eachCall(*frames, [&](int at, int n) {
         fx::PluginBase& base = *frames;
-        base.beginBlock(n);
+        base.startBlock(n);
         for (int i = 0; i < n; ++i) {
             float aux1 = 0.0f, aux2 = 0.0f;
             const auto f = static_cast<std::size_t>(at + i);
@@ -588,7 +588,7 @@ void expectWholeCallsGiveFrames(const WholeCallCase& c, bool inPlace, const Sett
     auto frames = makePlugin<P>(c.rate, c.settings);
     const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     const auto frameRoad = [](P& p, float* left, float* right, int n) {
-        p.beginBlock(n);
+        p.startBlock(n);
         for (int i = 0; i < n; ++i) {
             float aux1 = 0.0f, aux2 = 0.0f;
             p.processSample(left + i, right + i, &aux1, &aux2, i);
@@ -614,7 +614,7 @@ void expectWholeCallsGiveFrames(const WholeCallCase& c, bool inPlace, const Sett
         T* ins[2] = {inL.data(), inR.data()};
         T* outs[2] = {outL.data(), outR.data()};
         T** to = inPlace ? ins : outs;
-        whole->beginBlock(n);
+        whole->startBlock(n);
         if (whole->processCall(ins, to, n)) {
             ++wholeCalls;
         } else {
@@ -694,7 +694,7 @@ void expectCallsGiveTheFramesBits(P& calls, P& single, const std::vector<double>
             std::copy(l.begin(), l.end(), outL.begin() + at);
             std::copy(r.begin(), r.end(), outR.begin() + at);
         }
-        single.beginBlock(n);
+        single.startBlock(n);
         for (int i = at; i < at + n; ++i) {
             const auto f = static_cast<std::size_t>(i);
             fL[f] = static_cast<float>(inL[f]);

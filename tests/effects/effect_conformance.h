@@ -167,7 +167,7 @@ TYPED_TEST_P(EffectConformance, CallsGiveWhatFramesThroughProcessSampleGive)
                                      side2.data() + at};
                     base.processReplacing(ins, ins, n);
                 } else {
-                    base.beginBlock(n);
+                    base.startBlock(n);
                     for (int i = 0; i < n; ++i) {
                         const auto f = static_cast<std::size_t>(at + i);
                         base.processSample(&x.left[f], &x.right[f], &side1[f], &side2[f], i);
@@ -347,7 +347,7 @@ TYPED_TEST_P(EffectConformance, MetersPublishAtBlockEndsAndAFetchResetsThem)
         const std::vector<float> resets(plugin->meters.resetValues.begin(), plugin->meters.resetValues.end());
         EXPECT_EQ(TestFixture::fetchAll(base), resets);
 
-        base.beginBlock(1);
+        base.startBlock(1);
         float l = 0.9f, r = -0.7f, a1 = 0.5f, a2 = 0.5f;
         base.processSample(&l, &r, &a1, &a2, 0);
         EXPECT_EQ(TestFixture::fetchAll(base), resets) << "nothing is published within a block";

@@ -426,7 +426,7 @@ TEST(HallwayEffect, WholeCallsFollowTheSectionsIntoTheirWideForm)
                 plugin->processReplacing(io, io, n);
                 continue;
             }
-            plugin->beginBlock(n);
+            plugin->startBlock(n);
             for (int i = 0; i < n; ++i) {
                 float aux1 = 0.0f, aux2 = 0.0f;
                 const auto f = static_cast<std::size_t>(at + i);

@@ -117,14 +117,14 @@ TEST(PortcullisCurve, TimesChangeAtTheNextBlock)
     std::vector<float> changed, unchanged;
     for (Plugin* p : {plugin.get(), reference.get()}) {
         std::vector<float>& out = p == plugin.get() ? changed : unchanged;
-        p->beginBlock(4410);
+        p->startBlock(4410);
         frames(*p, 2205, 0.5f, out);
         frames(*p, 100, 0.0f, out); // closing with the 50 ms release
         if (p == plugin.get())
             plugin->setParameter(kRelease, 1.0f);
         frames(*p, 2105, 0.0f, out);
         p->endBlock();
-        p->beginBlock(4410);
+        p->startBlock(4410);
         frames(*p, 4410, 0.0f, out);
         p->endBlock();
     }

@@ -210,7 +210,7 @@ TEST_F(StriplineMeters, InputMetersAfterTheInputGainOutputMetersAtTheEnd)
     // One frame: the meters take its magnitudes when the block ends.
     plugin->setParameter(kInput, 0.5f);
     plugin->suspend();
-    plugin->beginBlock(1);
+    plugin->startBlock(1);
     float l = 0.8f, r = 0.4f, a1 = 0.0f, a2 = 0.0f;
     plugin->processSample(&l, &r, &a1, &a2, 0);
     plugin->endBlock();

@@ -208,7 +208,7 @@ TEST(SwayerCalls, BothPrecisionsGiveTheFramesSamples)
         single->processReplacing(ios, ios, n);
         double* wideIos[2] = {wideLeft.data() + at, wideRight.data() + at};
         wide->processDoubleReplacing(wideIos, wideIos, n);
-        frameByFrame->beginBlock(n);
+        frameByFrame->startBlock(n);
         for (int i = 0; i < n; ++i) {
             const auto f = static_cast<std::size_t>(at + i);
             float aux1 = 0.0f, aux2 = 0.0f;

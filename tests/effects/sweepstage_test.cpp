@@ -342,7 +342,7 @@ TEST(SweepstageCalls, BothPrecisionsGiveTheFramesSamplesAtEveryStageCount)
                 single->processReplacing(ios, ios, n);
                 double* wideIos[2] = {wideLeft.data() + at, wideRight.data() + at};
                 wide->processDoubleReplacing(wideIos, wideIos, n);
-                frameByFrame->beginBlock(n);
+                frameByFrame->startBlock(n);
                 for (std::size_t i = f; i < f + static_cast<std::size_t>(n); ++i) {
                     float aux1 = 0.0f, aux2 = 0.0f;
                     frameByFrame->processSample(&b.left[i], &b.right[i], &aux1, &aux2,

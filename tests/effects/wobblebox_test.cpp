@@ -233,7 +233,7 @@ TEST(WobbleboxCalls, FlushedStatesAndNegativeZerosGiveWhatSingleFramesGive)
         Stereo single = in;
         float aux1 = 0.0f, aux2 = 0.0f;
         for (int at = 0; at < in.frames(); at += 512) {
-            frames->beginBlock(512);
+            frames->startBlock(512);
             for (int i = at; i < std::min(at + 512, in.frames()); ++i) {
                 const auto f = static_cast<std::size_t>(i);
                 frames->processSample(&single.left[f], &single.right[f], &aux1, &aux2, i - at);

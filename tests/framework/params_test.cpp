@@ -287,5 +287,43 @@ TEST_F(Params, BypassCrossfadesWhileGainsJump)
     EXPECT_GT(plugin->bypass.value, 0.99f);
 }
 
+// A reload may come from the user-interface thread while a block runs: the resets it
+// asks for touch what only the audio thread runs, so they wait for the start of the
+// next block; with no audio running they happen at once.
+TEST_F(Params, AReloadResetsAtOnceWithoutAudioAndElseAtTheNextBlockStart)
+{
+    const std::vector<float> ones(4, 1.0f);
+    const int atResume = plugin->resets; // the fixture's resume reset at once
+    EXPECT_EQ(plugin->blocksBegunAtReset, 0);
+
+    plugin->setProgram(0);
+    e->setParameter(e, fx::kMenuActionTag, 3.0f); // Initialize
+    EXPECT_EQ(plugin->resets, atResume) << "audio runs: nothing reset on this thread";
+    run(ones, ones);
+    EXPECT_EQ(plugin->resets, atResume + 1) << "one reset for both requests";
+    EXPECT_EQ(plugin->blocksBegunAtReset, 0) << "before the block began";
+    run(ones, ones);
+    EXPECT_EQ(plugin->resets, atResume + 1);
+
+    dispatch(effMainsChanged, 0, 0); // suspend: reset at once, and from then on
+    EXPECT_EQ(plugin->resets, atResume + 2);
+    plugin->setProgram(0);
+    EXPECT_EQ(plugin->resets, atResume + 3);
+    dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(plugin->resets, atResume + 4);
+
+    // A host that runs blocks without switching the effect on first: they count as audio.
+    fxtest::Plugin unswitched(hostCallback);
+    unswitched.setProgram(0);
+    EXPECT_EQ(unswitched.resets, 1);
+    std::vector<float> left(ones), right(ones);
+    float* io[4] = {left.data(), right.data(), left.data(), right.data()};
+    unswitched.processReplacing(io, io, 4);
+    unswitched.setProgram(0);
+    EXPECT_EQ(unswitched.resets, 1);
+    unswitched.processReplacing(io, io, 4);
+    EXPECT_EQ(unswitched.resets, 2);
+}
+
 } // namespace
 } // namespace fxtests

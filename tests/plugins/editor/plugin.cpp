@@ -51,9 +51,8 @@ void Plugin::setSampleRate(float sampleRate)
     drive.setSampleRate(sampleRate);
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
     for (int i = 0; i < kNumMeters; ++i)
         published[i] = kReset[i];
     drive.requestJump();

@@ -73,7 +73,7 @@ public:
     fx::EditorBase* editorBase() { return static_cast<fx::EditorBase*>(getEditor()); }
 
     void setSampleRate(float sampleRate) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
     void endBlock() override;

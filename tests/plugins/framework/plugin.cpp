@@ -17,9 +17,10 @@ void Plugin::setSampleRate(float sampleRate)
     gain.setSampleRate(sampleRate);
 }
 
-void Plugin::applyAllParameters()
+void Plugin::resetRunningState()
 {
-    fx::PluginBase::applyAllParameters();
+    ++resets;
+    blocksBegunAtReset = blocksBegun;
     gain.requestJump();
 }
 

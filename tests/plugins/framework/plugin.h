@@ -60,7 +60,7 @@ public:
     explicit Plugin(audioMasterCallback audioMaster, const fx::EffectInfo& info = kInfo);
 
     void setSampleRate(float sampleRate) override;
-    void applyAllParameters() override;
+    void resetRunningState() override;
     void onTransportStart() override;
     void beginBlock(int sampleFrames) override;
     void processSample(float* left, float* right, float* aux1, float* aux2, int frame) override;
@@ -74,6 +74,8 @@ public:
     int blocksEnded = 0;
     int lastBlockFrames = -1;
     int framesSeen = 0;
+    int resets = 0;              // resetRunningState calls
+    int blocksBegunAtReset = -1; // blocksBegun when the last one ran
 
     fx::ParamSmoother bypass;
     fx::ParamSmoother gain;

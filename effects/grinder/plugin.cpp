@@ -90,10 +90,12 @@ Plugin::Laws Plugin::laws()
 {
     // 2^k exactly, so the division undoes the product but for what the truncation cut;
     // the product with the exact 2^-k rounds the same quotient, so it gives its bits.
+    // The step comes from the scale, not from a second read of Crush, which another
+    // thread may have changed in between: a 2^16 scale with a 2^-1 step would blow the
+    // signal up to the clip.
     const float scale =
         gridScale.of(*this, kCrush, [](float v) { return static_cast<float>(1 << bitsOf(v)); });
-    const float step =
-        gridStep.of(*this, kCrush, [](float v) { return 1.0f / static_cast<float>(1 << bitsOf(v)); });
+    const float step = gridStep(scale, [](float s) { return 1.0f / s; });
     const int n = static_cast<int>(
         holdLength.of(*this, kDecimate, [](float v) { return static_cast<float>(holdLengthOf(v)); }));
     return {scale, step, n};

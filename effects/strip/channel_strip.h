@@ -149,7 +149,8 @@ inline float squareLawHz(float v, float spanHz, float lowHz)
 }
 
 // A strip's Plugin derives from this with its number of smoothers (the shared ones
-// first) and composes its processSample from the stages:
+// first) and composes its processSample from the stages, with the switches of one
+// reading (stagesOn) for the whole frame:
 //   inputGainStage, [its own input steps], inputFilterStage, setDynamicsTimes,
 //   orderedStages, outputGainStage, [its own output steps], the bypass crossfade, the
 //   output meters and the hard clip.
@@ -179,14 +180,23 @@ protected:
         : fx::MeteredPlugin(audioMaster, info, table, resets), hfQParam(hfQParam)
     {}
 
+    // The stages' switches and order as a frame reads them, each stored value once: a
+    // switch that another thread turns within the frame cannot leave a stage running
+    // with times set while it stood otherwise.
+    struct Stages {
+        bool hpf, lpf, gate, comp, eq;
+        int order; // GCEOrder's choice
+    };
+    Stages stagesOn() const;
+
     // The smoothed Input gain, then the input meters.
     void inputGainStage(float& L, float& R);
     // Both filter frequencies smoothed at every frame; the filters that are on run.
-    void inputFilterStage(float& L, float& R);
+    void inputFilterStage(float& L, float& R, const Stages& on);
     // The times of the gate and the compressor that are on.
-    void setDynamicsTimes();
-    // Gate, compressor and equaliser in the order of GCEOrder.
-    void orderedStages(float& L, float& R);
+    void setDynamicsTimes(const Stages& on);
+    // Gate, compressor and equaliser (those that are on) in the order of GCEOrder.
+    void orderedStages(float& L, float& R, const Stages& on);
     void outputGainStage(float& L, float& R);
 
     // Whether the shared stages of every frame of a call would only scale it by the
@@ -229,9 +239,9 @@ protected:
 
 private:
     void setCompressorTimes();
-    void gateStage(float& L, float& R);
-    void compressorStage(float& L, float& R);
-    void eqStage(float& L, float& R);
+    void gateStage(float& L, float& R, bool on);
+    void compressorStage(float& L, float& R, bool on);
+    void eqStage(float& L, float& R, bool on);
 
     const int hfQParam;
     // Costly laws, by what they give.
@@ -282,6 +292,12 @@ template <std::size_t N> void ChannelStrip<N>::endBlock()
     fx::MeteredPlugin::endBlock();
 }
 
+template <std::size_t N> typename ChannelStrip<N>::Stages ChannelStrip<N>::stagesOn() const
+{
+    return {isOn(kHpfOn),  isOn(kLpfOn), isOn(kGateOn),
+            isOn(kCompOn), isOn(kEqOn),  fx::gceOrderChoice(lawValue(kGceOrder))};
+}
+
 template <std::size_t N> void ChannelStrip<N>::inputGainStage(float& L, float& R)
 {
     const float g = smoothers.follow(kSmoothInput, *this, kInput, gainLaw);
@@ -291,7 +307,7 @@ template <std::size_t N> void ChannelStrip<N>::inputGainStage(float& L, float& R
     meters.raisePeak(kMeterInRight, R);
 }
 
-template <std::size_t N> void ChannelStrip<N>::inputFilterStage(float& L, float& R)
+template <std::size_t N> void ChannelStrip<N>::inputFilterStage(float& L, float& R, const Stages& on)
 {
     const float nyquist = rate * 0.5f;
     const float hpfNorm = smoothers.follow(kSmoothHpfFreq, *this, kHpfCut, [nyquist](float v) {
@@ -302,14 +318,14 @@ template <std::size_t N> void ChannelStrip<N>::inputFilterStage(float& L, float&
     });
     // The sections read their frequency term only when they refresh (both channels
     // together), so the tangent is formed only then.
-    if (isOn(kHpfOn)) {
+    if (on.hpf) {
         if (left.hpf.counter == 0 || right.hpf.counter == 0)
             left.hpf.c = right.hpf.c = dsp::frequencyTerm(hpfNorm);
         left.hpf.damping = right.hpf.damping = dsp::kButterworthDamping;
         L = left.hpf.process(L);
         R = right.hpf.process(R);
     }
-    if (isOn(kLpfOn)) {
+    if (on.lpf) {
         if (left.lpf.counter == 0 || right.lpf.counter == 0)
             left.lpf.c = right.lpf.c = 1.0f / dsp::frequencyTerm(lpfNorm);
         left.lpf.damping = right.lpf.damping = dsp::kButterworthDamping;
@@ -318,9 +334,9 @@ template <std::size_t N> void ChannelStrip<N>::inputFilterStage(float& L, float&
     }
 }
 
-template <std::size_t N> void ChannelStrip<N>::setDynamicsTimes()
+template <std::size_t N> void ChannelStrip<N>::setDynamicsTimes(const Stages& on)
 {
-    if (isOn(kGateOn)) {
+    if (on.gate) {
         gate.attack = gateAttack(lawValue(kGateAttack),
                                  [this](float v) { return dsp::timeCoefficient(attackMs(v), rate); });
         const float hold = lawValue(kGateHold);
@@ -328,34 +344,34 @@ template <std::size_t N> void ChannelStrip<N>::setDynamicsTimes()
         gate.release = gateRelease(lawValue(kGateRelease),
                                    [this](float v) { return dsp::timeCoefficient(releaseMs(v), rate); });
     }
-    if (isOn(kCompOn))
+    if (on.comp)
         setCompressorTimes();
 }
 
-template <std::size_t N> void ChannelStrip<N>::orderedStages(float& L, float& R)
+template <std::size_t N> void ChannelStrip<N>::orderedStages(float& L, float& R, const Stages& on)
 {
-    switch (fx::gceOrderChoice(lawValue(kGceOrder))) {
+    switch (on.order) {
     case 0:
-        gateStage(L, R);
-        compressorStage(L, R);
-        eqStage(L, R);
+        gateStage(L, R, on.gate);
+        compressorStage(L, R, on.comp);
+        eqStage(L, R, on.eq);
         break;
     case 1:
-        gateStage(L, R);
-        eqStage(L, R);
-        compressorStage(L, R);
+        gateStage(L, R, on.gate);
+        eqStage(L, R, on.eq);
+        compressorStage(L, R, on.comp);
         break;
     default:
-        eqStage(L, R);
-        gateStage(L, R);
-        compressorStage(L, R);
+        eqStage(L, R, on.eq);
+        gateStage(L, R, on.gate);
+        compressorStage(L, R, on.comp);
         break;
     }
 }
 
-template <std::size_t N> void ChannelStrip<N>::gateStage(float& L, float& R)
+template <std::size_t N> void ChannelStrip<N>::gateStage(float& L, float& R, bool on)
 {
-    if (!isOn(kGateOn))
+    if (!on)
         return;
     const float threshold = smoothers.follow(kSmoothGateThresh, *this, kGateThresh,
                                              [](float v) { return dsp::dbToLinear(thresholdDb(v)); });
@@ -363,9 +379,9 @@ template <std::size_t N> void ChannelStrip<N>::gateStage(float& L, float& R)
     gate.process(L, R, threshold, 0.0f, level);
 }
 
-template <std::size_t N> void ChannelStrip<N>::compressorStage(float& L, float& R)
+template <std::size_t N> void ChannelStrip<N>::compressorStage(float& L, float& R, bool on)
 {
-    if (!isOn(kCompOn))
+    if (!on)
         return;
     const float thresh = smoothers.follow(kSmoothCompThresh, *this, kCompThresh, thresholdDb);
     const float slope = smoothers.follow(kSmoothCompSlope, *this, kCompRatio, slopeLaw);
@@ -380,9 +396,9 @@ template <std::size_t N> void ChannelStrip<N>::compressorStage(float& L, float& 
     meters.lowerGain(kMeterComp, gain);
 }
 
-template <std::size_t N> void ChannelStrip<N>::eqStage(float& L, float& R)
+template <std::size_t N> void ChannelStrip<N>::eqStage(float& L, float& R, bool on)
 {
-    if (!isOn(kEqOn))
+    if (!on)
         return;
     const float nyquist = rate * 0.5f;
     // A band whose smoothed gain sits exactly at the centre is skipped, and its

@@ -31,10 +31,10 @@ void Plugin::setSampleRate(float sampleRate)
     limitRelease.forget();
 }
 
-void Plugin::outputStage(float& L, float& R)
+void Plugin::outputStage(float& L, float& R, bool limitOn, float bypass)
 {
     outputGainStage(L, R);
-    const bool limiterBypass = !isOn(kLimitOn) || param(kBypass) > 0.0f;
+    const bool limiterBypass = !limitOn || bypass > 0.0f;
     const float threshold = smoothers.follow(kSmoothLimitThresh, *this, kLimitThresh,
                                              [](float v) { return dsp::dbToLinear(strip::thresholdDb(v)); });
     const float clip =
@@ -48,19 +48,22 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 {
     const float dryL = *left, dryR = *right;
     float L = dryL, R = dryR;
+    const Stages on = stagesOn();
+    const bool limitOn = isOn(kLimitOn);
+    const float bypass = param(kBypass);
     inputGainStage(L, R);
-    inputFilterStage(L, R);
-    setDynamicsTimes();
-    if (isOn(kLimitOn))
+    inputFilterStage(L, R, on);
+    setDynamicsTimes(on);
+    if (limitOn)
         limiter.release = limitRelease(lawValue(kLimitRelease), [this](float v) {
             return dsp::limiterCoefficient(strip::releaseMs(v), rate);
         });
-    orderedStages(L, R);
-    outputStage(L, R);
+    orderedStages(L, R, on);
+    outputStage(L, R, limitOn, bypass);
 
     *left = L;
     *right = R;
-    smoothers.crossfadeBypass(param(kBypass), dryL, dryR, left, right);
+    smoothers.crossfadeBypass(bypass, dryL, dryR, left, right);
     meters.raisePeak(kMeterOutLeft, *left);
     meters.raisePeak(kMeterOutRight, *right);
     fx::PluginBase::processSample(left, right, aux1, aux2, frame);

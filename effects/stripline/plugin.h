@@ -178,7 +178,8 @@ public:
     void endBlock() override;
 
 private:
-    void outputStage(float& L, float& R);
+    // The output gain and the limiter, on and bypassed as the frame read them.
+    void outputStage(float& L, float& R, bool limitOn, float bypass);
     // `count` frames (4, or 1 in lane 0) into the limiter's lines from frame `first` of the
     // call on, and the frames a lookahead earlier out of them.
     [[gnu::always_inline]] inline void delayFrames(__m128& L, __m128& R, int first, int count);

@@ -53,11 +53,12 @@ void Plugin::processSample(float* left, float* right, float* aux1, float* aux2, 
 {
     const float dryL = *left, dryR = *right;
     float L = dryL, R = dryR;
+    const Stages on = stagesOn();
     inputGainStage(L, R);
     routeInput(L, R);
-    inputFilterStage(L, R);
-    setDynamicsTimes();
-    orderedStages(L, R);
+    inputFilterStage(L, R, on);
+    setDynamicsTimes(on);
+    orderedStages(L, R, on);
     outputGainStage(L, R);
 
     *left = L;

@@ -201,12 +201,14 @@ struct CopyLanes {
     }
 };
 
-// With every gain exactly 1 a finite sample passes unchanged through the gains and the
-// bypass crossfade (x * 1 is x, x + 0 * x is x), so both meters of a channel take the
-// same peak, and below the clip level the clip too leaves it as it is. The frames are
-// copied while the extremes and a sum are gathered (the sum is finite only if every
-// sample is); answers false, the meters untouched, if some sample was not finite or lay
-// beyond the clip, and then the outputs hold the inputs as the frame road rounds them.
+// With every gain exactly 1 a finite sample passes through the gains and the bypass
+// crossfade as its first product by 1 leaves it (x * 1 is x, but 0 for a subnormal x,
+// which the road's floating-point mode flushes; x + 0 * x is x), so both meters of a
+// channel take the same peak, and below the clip level the clip too leaves it as it is.
+// The frames times 1 are copied while the extremes and a sum are gathered (the sum is
+// finite only if every sample is); answers false, the meters untouched, if some sample
+// was not finite or lay beyond the clip, and then the outputs hold the inputs as the
+// frame road rounds them, times 1.
 template <class T>
 [[gnu::noinline]] bool copyUnityFrames(T** inputs, T** outputs, int frames, const PassThrough& how,
                                        dsp::MeterBank& meters)
@@ -218,9 +220,12 @@ template <class T>
     T* outR = outputs[1];
     // Two sets of lanes, so that no op waits on the one before it.
     CopyLanes left[2], right[2];
+    // Hidden from the compiler, which would otherwise take x * 1 for x.
+    __m128 one = _mm_set1_ps(1.0f);
+    __asm__("" : "+x"(one));
     const auto group = [&](int i, int set) {
-        const __m128 L = load(inL + i);
-        const __m128 R = load(inR + i);
+        const __m128 L = _mm_mul_ps(load(inL + i), one);
+        const __m128 R = _mm_mul_ps(load(inR + i), one);
         left[set].take(L);
         right[set].take(R);
         store(outL + i, L);
@@ -236,8 +241,8 @@ template <class T>
         i += 4;
     }
     for (; i < frames; ++i) {
-        const __m128 L = loadFirst(inL + i);
-        const __m128 R = loadFirst(inR + i);
+        const __m128 L = _mm_mul_ps(loadFirst(inL + i), one);
+        const __m128 R = _mm_mul_ps(loadFirst(inR + i), one);
         left[0].takeFirst(L);
         right[0].takeFirst(R);
         storeFirst(outL + i, L);
@@ -269,12 +274,6 @@ inline bool unityGains(const PassThrough& how)
     return true;
 }
 
-// Denormals-are-zero, which a host may set: x * 1 is then 0 for a denormal x, not x.
-inline bool denormalsAreZero()
-{
-    return (_mm_getcsr() & 0x40u) != 0;
-}
-
 } // namespace detail
 
 // The frames of a call through `how` with nothing between the gains and the bypass
@@ -284,7 +283,7 @@ template <class T>
 void passThroughFrames(T** inputs, T** outputs, int frames, const PassThrough& how, dsp::MeterBank& meters)
 {
     const auto nothing = [](__m128&, __m128&, int, int) {};
-    if (detail::unityGains(how) && !detail::denormalsAreZero()) {
+    if (detail::unityGains(how)) {
         if (detail::copyUnityFrames(inputs, outputs, frames, how, meters))
             return;
         meteredFrames(outputs, outputs, frames, how, meters, nothing);

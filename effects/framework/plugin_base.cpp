@@ -2,6 +2,7 @@
 // processing road.
 #include "effects/framework/plugin_base.h"
 
+#include "platform/math/float_mode.h"
 #include "vstgui/aeffguieditor.h"
 
 #include <algorithm>
@@ -216,9 +217,11 @@ void PluginBase::processDoubleReplacing(double** inputs, double** outputs, VstIn
     processBlock(inputs, outputs, sampleFrames);
 }
 
-// Both precisions: the transport check and the block hooks around the frames.
+// Both precisions: the transport check and the block hooks around the frames, in the
+// audio road's floating-point mode.
 template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt32 sampleFrames)
 {
+    const fpm::AudioFloatMode mode;
     currentCall = ++callCount;
     if (!audioRunning.load(std::memory_order_relaxed))
         audioRunning.store(true);

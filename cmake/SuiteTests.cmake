@@ -1,3 +1,17 @@
+# What tests write on purpose into the folders the tests run in (a render dump, a drawn
+# picture, a folder a test keeps its runs in), by full path, one a line in
+# test_outputs.txt of the tree. scripts/test lets these, and nothing else, appear directly
+# in the tests' working folders during a run.
+#
+#   suite_test_outputs(<path>...)
+set(SUITE_TEST_OUTPUTS_FILE ${CMAKE_BINARY_DIR}/test_outputs.txt)
+file(WRITE ${SUITE_TEST_OUTPUTS_FILE} "")
+function(suite_test_outputs)
+    foreach(path ${ARGN})
+        file(APPEND ${SUITE_TEST_OUTPUTS_FILE} "${path}\n")
+    endforeach()
+endfunction()
+
 # GoogleTest executables. On the Windows trees CTest runs them through wine
 # (the toolchain's cross-compiling emulator).
 #
@@ -25,6 +39,7 @@ function(suite_add_render_dump name)
     if(NOT CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_linux.bin)
         set_tests_properties(${name} PROPERTIES LABELS "${D_LABELS}")
+        suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/${name}_linux.bin)
     elseif(SUITE_LINUX_BUILD_DIR AND (SUITE_X86_PROXY OR (WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)))
         if(SUITE_X86_PROXY)
             set(build_name "x86")
@@ -38,5 +53,6 @@ function(suite_add_render_dump name)
                          -DNAME=${name} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}
                          -P ${CMAKE_SOURCE_DIR}/tests/support/compare_render_dump.cmake)
         set_tests_properties(${name}_matches_linux PROPERTIES LABELS "${D_LABELS};linux-compare" TIMEOUT 300)
+        suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/${name}_linux.bin ${CMAKE_CURRENT_BINARY_DIR}/${name}_other.bin)
     endif()
 endfunction()

@@ -35,9 +35,11 @@ Synth::Synth(audioMasterCallback host) : iplug::IPlugVST(kIdentity, host)
         SetOutputLabel(c, kOutputLabel);
     controllerMap.fill(-1);
     AttachEditor(std::make_unique<iplug::IGraphicsWin>(this, kEditorWidth, kEditorHeight, kEditorFps));
-    // Neither path is cut to a fixed length: a cut path would name another file.
+    // Neither path is cut to a fixed length: a cut path would name another file. Without
+    // the library's folder there is no INI file: a bare name would be the working folder's
+    // (the Windows folder's for the profile calls).
     pluginFolder = os::folderWithSeparator(os::modulePathA());
-    iniPath = pluginFolder + "halvorik.ini";
+    iniPath = pluginFolder.empty() ? std::string() : pluginFolder + "halvorik.ini";
     ReadConfiguration();
     clipboard.sourceIndex = -1;
 }

@@ -472,8 +472,11 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         CopyHostText(ptr, GetParam(index) != nullptr ? GetParam(index)->name : "", kVstMaxParamStrLen);
         return 0;
     case effSetSampleRate:
-        SetSampleRate(opt);
-        ResetEngine();
+        // Any other rate leaves the rate, and so the engine, as they were.
+        if (isUsableSampleRate(opt)) {
+            SetSampleRate(opt);
+            ResetEngine();
+        }
         return 0;
     case effSetBlockSize: {
         constexpr VstIntPtr kMax = std::numeric_limits<int>::max();

@@ -14,7 +14,8 @@ using ModuleHandle = void*;
 ModuleHandle moduleHandle();
 
 // Full path of our module, never truncated (the buffer grows for long paths).
-// Empty only if the system cannot tell.
+// Empty if the system cannot tell, and the narrow form also when the system's
+// narrow encoding cannot hold the path (see text.h).
 std::wstring modulePathW();
 std::string modulePathA();
 

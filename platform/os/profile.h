@@ -7,7 +7,10 @@
 // ('...' or "..."); the first of duplicate keys wins; lines without "=" (comments)
 // are never values but stay in the file; CRLF files read like LF files and stay
 // CRLF; a missing file reads as empty and a write creates it.
-// File names are narrow paths in the system's narrow encoding (see text.h).
+// File names are narrow paths in the system's narrow encoding (see text.h). A name
+// that cannot reach the file whole names no file: it reads as missing and is never
+// written. Such are an empty name (WIN.INI to the Win32 calls) and, on Windows, a full
+// name of MAX_PATH characters or more, which the profile calls do not take whole.
 #pragma once
 
 #include <cstddef>

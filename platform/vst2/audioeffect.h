@@ -120,12 +120,5 @@ private:
     static float VST_CALLBACK getParameterEntry(AEffect* e, VstInt32 index);
 };
 
-// A rate audio can run at: positive and finite. A host that sends 0, a negative rate, NaN
-// or an infinity is ignored; every rate law of the effects divides by the rate.
-inline bool isUsableSampleRate(float rate)
-{
-    return rate > 0.0f && rate <= 3.402823466e38f;
-}
-
 // Defined by each plug-in: its effect object, or null when it cannot be created.
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

@@ -42,6 +42,14 @@ constexpr VstInt32 vstFourCC(char a, char b, char c, char d)
 
 constexpr VstInt32 kEffectMagic = vstFourCC('V', 's', 't', 'P');
 
+// A rate audio can run at: positive and finite. A host that sends 0, a negative rate, NaN
+// or an infinity with effSetSampleRate is ignored, by the effects and the synthesizer
+// alike: every rate law divides by the rate.
+constexpr bool isUsableSampleRate(float rate)
+{
+    return rate > 0.0f && rate <= 3.402823466e38f;
+}
+
 struct AEffect {
     VstInt32 magic;
     AEffectDispatcherProc dispatcher;

@@ -14,6 +14,7 @@ suite_add_test(editor_tests
 target_include_directories(editor_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugins/editor)
 target_compile_definitions(editor_tests PRIVATE EDITOR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                 EDITOR_TEST_OUT="${CMAKE_CURRENT_BINARY_DIR}/editor_out")
+suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/editor_out)
 if(NOT WIN32)
     # The committed art is what the generators draw from the code and the tables now.
     add_test(NAME bitmapgen_shared_is_current
@@ -21,6 +22,7 @@ if(NOT WIN32)
                      -DCOMMITTED=${CMAKE_SOURCE_DIR}/effects/framework/img
                      -P ${CMAKE_SOURCE_DIR}/tools/bitmapgen/check_shared.cmake)
     set_tests_properties(bitmapgen_shared_is_current PROPERTIES LABELS art)
+    suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/shared)
     include(${CMAKE_SOURCE_DIR}/tools/bitmapgen/BackgroundGenerator.cmake)
     suite_add_background_checks()
 

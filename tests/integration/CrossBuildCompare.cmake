@@ -47,6 +47,7 @@ function(suite_add_build_compare name target)
                      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name} -DMODE=${C_MODE} -DEVENTS=${C_EVENTS}
                      -DTONE=${tone} -DARGS=${args} -P ${SUITE_COMPARE_SCRIPT})
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS "wine;${C_LABEL}")
+    suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/${name})
 endfunction()
 
 function(suite_compare_with_linux target)

@@ -7,6 +7,7 @@ if(TARGET Halvorik64 AND NOT WIN32)
                                VSTHOST_RUNS_DIR="${CMAKE_CURRENT_BINARY_DIR}/synth_runs"
                                HALVORIK_PATH="$<TARGET_FILE:Halvorik64>")
     add_dependencies(synth_vsthost_test vsthost Halvorik64)
+    suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/synth_runs)
 endif()
 
 if(WIN32)

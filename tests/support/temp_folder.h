@@ -1,5 +1,6 @@
 // A fresh folder under the system's temporary folder for one test, removed with its
-// contents, the tests' own application-data folder, and whole-file reads and writes.
+// contents, a listing of such a folder, the working folder moved for a while, the tests'
+// own application-data folder, and whole-file reads and writes.
 #pragma once
 
 #include <atomic>
@@ -8,12 +9,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 namespace testsupport {
 
 // Removes a folder with everything in it, however deep; what cannot go stays.
 void removeTree(const std::filesystem::path& path);
+
+// Every file and folder under root, however deep, as generic UTF-8 paths relative to it.
+std::set<std::string> listTree(const std::filesystem::path& root);
+
+// The process's working folder moved for one scope, where a relative name would land.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~WorkingFolder() { std::filesystem::current_path(was_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path was_ = std::filesystem::current_path();
+};
 
 class TempFolder
 {

@@ -146,21 +146,51 @@ TEST_F(Configuration, LongLibraryFoldersAreNotCut)
     EXPECT_EQ(built->pluginFolder.back(), os::kPathSeparator);
 
     fs::path deep = folder.path();
-    for (int i = 0; i < 5; ++i)
+    fs::path relativeIni;
+    for (int i = 0; i < 5; ++i) {
         deep /= std::string(60, static_cast<char>('a' + i));
+        relativeIni /= std::string(60, static_cast<char>('a' + i));
+    }
+    relativeIni /= "halvorik.ini";
     std::error_code error;
     fs::create_directories(deep, error);
     if (error)
         GTEST_SKIP() << "this system does not allow paths this long: " << error.message();
     plug->iniPath = narrow(deep / "halvorik.ini");
     ASSERT_GT(plug->iniPath.size(), 300u);
+
+    // The settings go beside the library or nowhere: not into the working folder (where
+    // a name the profile calls cut or leave unset would put them), not into another
+    // instance's file read just before, nowhere else around the library.
+    const fs::path otherIni = folder / "other" / "halvorik.ini";
+    fs::create_directories(otherIni.parent_path());
+    const std::string otherText = "[MIDI Control]\r\nCC3=5\r\n";
+    writeBytes(otherIni, otherText);
+    auto other = MakePlug(folder);
+    other->iniPath = narrow(otherIni);
+    fs::create_directories(folder / "working");
+    const ostest::WorkingFolder working(folder / "working");
+    const std::set<std::string> before = ostest::listTree(folder.path());
+
+    EXPECT_EQ(other->ReadConfiguration(), 0);
+    ASSERT_EQ(other->controllerMap[3], 5);
     plug->controllerMap[3] = 7;
     plug->WriteConfiguration();
-    if (!fs::exists(deep / "halvorik.ini"))
-        GTEST_SKIP() << "the profile calls of this system stop at shorter paths";
+    const bool written = fs::exists(deep / "halvorik.ini");
+    std::set<std::string> expected = before;
+    if (written)
+        expected.insert(relativeIni.generic_string());
+    EXPECT_EQ(ostest::listTree(folder.path()), expected);
+    EXPECT_EQ(readBytes(otherIni), otherText);
+#if !defined(_WIN32)
+    EXPECT_TRUE(written); // no profile call here stops short of the system's own limit
+#endif
+
+    // A read goes to the library's own file or reads nothing: never the file read before.
+    EXPECT_EQ(other->ReadConfiguration(), 0);
     plug->controllerMap[3] = -1;
-    EXPECT_EQ(plug->ReadConfiguration(), 0);
-    EXPECT_EQ(plug->controllerMap[3], 7);
+    EXPECT_EQ(plug->ReadConfiguration(), written ? 0 : 11);
+    EXPECT_EQ(plug->controllerMap[3], written ? 7 : -1);
 }
 
 } // namespace

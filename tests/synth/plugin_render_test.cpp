@@ -3,12 +3,16 @@
 // all-notes-off, voice allocation and the host-synced repeat.
 #include "plugin_host.h"
 
+#include "iplug/iplug_vst.h"
+
 #include "signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,24 +221,69 @@ TEST(SynthRender, AccumulatingProcessAddsAndStaysInItsBuffers)
 TEST(SynthRender, OddBlockSizesAndRatesFromTheHost)
 {
     // Block sizes of 0 or less and rates below 1 kHz still render: the tick stays at
-    // least a sample long and the queue keeps its room.
+    // least a sample long and the queue keeps its room. A rate no audio runs at (0, below
+    // 0, NaN, infinite), before the audio starts or while a note sounds, changes nothing:
+    // the plug-in keeps its last usable rate (44.1 kHz from construction), and a held
+    // note sounds sample for sample as it does there.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Row {
-        double rate;
+        float rate; // before the audio starts
         VstIntPtr block;
+        std::optional<float> later; // while the note sounds
+        double kept;                // the rate the plug-in holds
     };
-    for (const Row& r : {Row{kRate, 0}, Row{kRate, -512}, Row{500.0, 64}, Row{0.0, 64}, Row{2.0e6, 64},
-                         Row{kRate, std::numeric_limits<VstInt32>::max()}}) {
-        SCOPED_TRACE(testing::Message() << "rate " << r.rate << ", block " << r.block);
+    for (const Row& r :
+         {Row{44100.0f, 0, {}, kRate}, Row{44100.0f, -512, {}, kRate}, Row{500.0f, 64, {}, 500.0},
+          Row{2.0e6f, 64, {}, 2.0e6}, Row{44100.0f, std::numeric_limits<VstInt32>::max(), {}, kRate},
+          Row{0.0f, 64, {}, kRate}, Row{-1.0f, 64, {}, kRate}, Row{nan, 64, {}, kRate},
+          Row{-inf, 64, {}, kRate}, Row{48000.0f, 64, 0.0f, 48000.0}, Row{48000.0f, 64, -1.0f, 48000.0},
+          Row{48000.0f, 64, nan, 48000.0}, Row{48000.0f, 64, inf, 48000.0}}) {
+        SCOPED_TRACE(testing::Message() << "rate " << r.rate << ", block " << r.block << ", later "
+                                        << (r.later ? std::to_string(*r.later) : "none"));
+        {
+            PluginHost host;
+            host.Dispatch(effSetSampleRate, 0, 0, nullptr, r.rate);
+            host.Dispatch(effSetBlockSize, 0, r.block);
+            host.Dispatch(effMainsChanged, 0, 1);
+            std::vector<Midi> many;
+            for (int i = 0; i < 3000; ++i) // more than the queue's first room
+                many.push_back(NoteOn(i % 300, 40 + i % 40));
+            const auto out = host.Render<float>(2000, many, {300});
+            EXPECT_TRUE(testsig::allFinite(out.left.data(), 2000));
+            EXPECT_GT(testsig::peak(out.left.data(), 2000), 0.01);
+        }
+
+        // A held C4, half of it before the later rate and half after.
+        constexpr int64_t kHalf = 8000;
+        auto heldNote = [&](PluginHost& host, bool sendLater) {
+            auto out = host.Render<float>(kHalf, {NoteOn(0, 60)});
+            if (sendLater && r.later)
+                host.Dispatch(effSetSampleRate, 0, 0, nullptr, *r.later);
+            const auto rest = host.Render<float>(kHalf);
+            out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+            return out.left;
+        };
         PluginHost host;
-        host.Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(r.rate));
+        host.Dispatch(effSetSampleRate, 0, 0, nullptr, r.rate);
         host.Dispatch(effSetBlockSize, 0, r.block);
         host.Dispatch(effMainsChanged, 0, 1);
-        std::vector<Midi> many;
-        for (int i = 0; i < 3000; ++i) // more than the queue's first room
-            many.push_back(NoteOn(i % 300, 40 + i % 40));
-        const auto out = host.Render<float>(2000, many, {300});
-        EXPECT_TRUE(testsig::allFinite(out.left.data(), 2000));
-        EXPECT_GT(testsig::peak(out.left.data(), 2000), 0.01);
+        const std::vector<float> out = heldNote(host, true);
+        EXPECT_EQ(iplug::IPlugVST::FromAEffect(host.effect)->GetSampleRate(), r.kept);
+        PluginHost reference;
+        reference.Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(r.kept));
+        reference.Dispatch(effSetBlockSize, 0, r.block);
+        reference.Dispatch(effMainsChanged, 0, 1);
+        const std::vector<float> expected = heldNote(reference, false);
+        // Sign changes per second of the last half, where a wrong rate shows as a wrong pitch.
+        auto crossings = [&](const std::vector<float>& x) {
+            int n = 0;
+            for (size_t i = kHalf + 1; i < x.size(); ++i)
+                n += (x[i - 1] < 0.0f) != (x[i] < 0.0f);
+            return static_cast<double>(n) * r.kept / static_cast<double>(kHalf);
+        };
+        EXPECT_TRUE(out == expected) << "sign changes a second: " << crossings(out) << " against "
+                                     << crossings(expected);
     }
 }
 

@@ -61,5 +61,6 @@ function(suite_add_background_checks)
                          -DDRAWN=${CMAKE_CURRENT_BINARY_DIR}/background_${ns}.png -DCOMMITTED=${committed}
                          -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_background.cmake)
         set_tests_properties(background_${ns}_is_current PROPERTIES LABELS art)
+        suite_test_outputs(${CMAKE_CURRENT_BINARY_DIR}/background_${ns}.png)
     endforeach()
 endfunction()

@@ -384,6 +384,8 @@ bool store(const std::string& file, const std::string& bytes, bool existed)
 
 template <class Edit> bool modify(const std::string& file, Edit edit)
 {
+    if (file.empty())
+        return false; // names no file (see profile.h), so no edit can be kept
     std::lock_guard<std::mutex> guard(profileMutex());
     std::string bytes;
     const LoadStatus status = load(file, bytes);

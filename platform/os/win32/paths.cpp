@@ -65,7 +65,11 @@ std::wstring modulePathW()
 
 std::string modulePathA()
 {
-    return wideToNarrow(modulePathW());
+    // Where the narrow encoding lacks a character of the path, its stand-in ('?' or a
+    // look-alike) would name another file, or none: then there is no narrow path.
+    const std::wstring wide = modulePathW();
+    std::string narrow = wideToNarrow(wide);
+    return narrowToWide(narrow) == wide ? narrow : std::string();
 }
 
 std::wstring localAppDataFolderW()

@@ -1,5 +1,5 @@
 // Private-profile (INI) files through the Win32 "A" profile calls, with the
-// size bound and the refused writes of profile.h checked before each call.
+// size bound, the file names and the refused writes of profile.h checked before each call.
 #include "os/profile.h"
 #include "os/text.h"
 
@@ -13,6 +13,21 @@
 namespace os {
 
 namespace {
+
+// The profile calls copy the file's full name into a buffer of MAX_PATH characters. A
+// longer name is not refused there: the call goes on with whatever the buffer held, a
+// name relative to the working folder or another file read earlier (wine does so). Such
+// a name, and an empty one (which means WIN.INI), is refused here instead: it reads as
+// a missing file and is never written.
+bool fitsTheProfileCalls(const std::string& file)
+{
+    const std::wstring wide = narrowToWide(file);
+    if (wide.empty())
+        return false;
+    // With no buffer the call returns the room the full name needs, terminator included.
+    const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    return need > 0 && need <= MAX_PATH;
+}
 
 bool isTooLarge(const std::string& file)
 {
@@ -31,7 +46,7 @@ std::string getProfileString(std::string_view section, std::string_view key, std
 {
     if (bufferChars == 0)
         return {};
-    if (isTooLarge(file))
+    if (!fitsTheProfileCalls(file) || isTooLarge(file))
         return profile_rules::copyEntry(profile_rules::trimDefault(defaultValue), bufferChars);
     // No value can be longer than the file or the default.
     const std::size_t size =
@@ -46,7 +61,7 @@ std::string getProfileString(std::string_view section, std::string_view key, std
 bool writeProfileString(std::string_view section, std::string_view key, std::optional<std::string_view> value,
                         const std::string& file)
 {
-    if (!profile_rules::isWritable(section, key, value) || isTooLarge(file))
+    if (!profile_rules::isWritable(section, key, value) || !fitsTheProfileCalls(file) || isTooLarge(file))
         return false;
     const std::string v = value ? std::string(*value) : std::string();
     return WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
@@ -57,7 +72,8 @@ bool writeProfileSection(std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& entries,
                          const std::string& file)
 {
-    if (!profile_rules::isWritable(section, std::nullopt, std::nullopt) || isTooLarge(file))
+    if (!profile_rules::isWritable(section, std::nullopt, std::nullopt) || !fitsTheProfileCalls(file) ||
+        isTooLarge(file))
         return false;
     // "key=value\0key=value\0\0"; an empty list is just the final terminator.
     std::string list;
@@ -72,7 +88,8 @@ bool writeProfileSection(std::string_view section,
 
 bool deleteProfileSection(std::string_view section, const std::string& file)
 {
-    if (!profile_rules::isWritable(section, std::nullopt, std::nullopt) || isTooLarge(file))
+    if (!profile_rules::isWritable(section, std::nullopt, std::nullopt) || !fitsTheProfileCalls(file) ||
+        isTooLarge(file))
         return false;
     return WritePrivateProfileStringA(std::string(section).c_str(), nullptr, nullptr, file.c_str()) != FALSE;
 }

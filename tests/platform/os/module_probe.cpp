@@ -24,6 +24,18 @@ PROBE_EXPORT std::size_t probeModulePath(char* buffer, std::size_t size)
     return path.size();
 }
 
+// The narrow module path, in the system's narrow encoding, as probeModulePath gives it.
+PROBE_EXPORT std::size_t probeNarrowModulePath(char* buffer, std::size_t size)
+{
+    const std::string path = os::modulePathA();
+    if (size > 0) {
+        const std::size_t n = path.size() < size - 1 ? path.size() : size - 1;
+        std::memcpy(buffer, path.data(), n);
+        buffer[n] = '\0';
+    }
+    return path.size();
+}
+
 PROBE_EXPORT void* probeModuleHandle()
 {
     return os::moduleHandle();

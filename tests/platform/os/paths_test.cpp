@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,20 +24,24 @@ fs::path ownFolder()
 // A loaded probe library and the answers it gives about itself.
 struct Probe {
     os::Library library;
-    std::string path;
+    std::string path;       // UTF-8
+    std::string narrowPath; // the narrow form
     void* handle = nullptr;
 
     bool load(const fs::path& file)
     {
         if (!library.open(ostest::utf8(file)))
             return false;
-        auto modulePath =
-            reinterpret_cast<std::size_t (*)(char*, std::size_t)>(library.symbol("probeModulePath"));
+        using PathCall = std::size_t (*)(char*, std::size_t);
+        auto modulePath = reinterpret_cast<PathCall>(library.symbol("probeModulePath"));
+        auto narrowModulePath = reinterpret_cast<PathCall>(library.symbol("probeNarrowModulePath"));
         auto moduleHandle = reinterpret_cast<void* (*)()>(library.symbol("probeModuleHandle"));
-        if (!modulePath || !moduleHandle)
+        if (!modulePath || !narrowModulePath || !moduleHandle)
             return false;
-        std::string buffer(modulePath(nullptr, 0) + 1, '\0');
-        path = buffer.substr(0, modulePath(buffer.data(), buffer.size()));
+        for (auto [call, out] : {std::pair{modulePath, &path}, std::pair{narrowModulePath, &narrowPath}}) {
+            std::string buffer(call(nullptr, 0) + 1, '\0');
+            *out = buffer.substr(0, call(buffer.data(), buffer.size()));
+        }
         handle = moduleHandle();
         return true;
     }
@@ -80,6 +85,10 @@ TEST(ModulePath, IsTheLibrarysOwnPathWhereverItIsLoadedFrom)
         Probe probe;
         ASSERT_TRUE(probe.load(file)) << probe.library.error();
         EXPECT_EQ(probe.path, ostest::utf8(file));
+        // The narrow form names the library or is empty, where the narrow encoding cannot
+        // hold the name (a stand-in character would name another file).
+        if (!probe.narrowPath.empty() || folder != nonAscii)
+            EXPECT_EQ(os::narrowToWide(probe.narrowPath), ostest::wide(file));
         EXPECT_NE(probe.handle, os::moduleHandle());
         EXPECT_NE(probe.handle, nullptr);
     }

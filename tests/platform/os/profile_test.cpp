@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -271,6 +272,55 @@ TEST(IniSafety, WriteThenReadRoundTripsManyKeys)
         const std::string expected = cc % 7 == 0 ? std::to_string(cc % 60) : "-1";
         EXPECT_EQ(os::getProfileString("MIDI Control", "CC" + std::to_string(cc), "-1", 64, file), expected);
     }
+}
+
+// A name the profile calls cannot take whole names no file: an empty one (WIN.INI to
+// the Win32 calls) and, on Windows, a full name of MAX_PATH characters or more, which
+// the calls would cut or leave unset and so read or write another file. Reads give the
+// default even right after another file was read; writes create or change nothing
+// anywhere. The POSIX reader and writer take long names whole.
+TEST(IniSafety, NamesTheCallsCannotTakeWholeNameNoFile)
+{
+#if defined(_WIN32)
+    constexpr bool kLongNamesWhole = false;
+#else
+    constexpr bool kLongNamesWhole = true;
+#endif
+    TempFolder folder;
+    const std::string other = ostest::narrow(folder / "other.ini");
+    const std::string otherText = "[A]\r\nk=other\r\n";
+    ostest::writeBytes(folder / "other.ini", otherText);
+    std::filesystem::path deep = folder.path();
+    std::filesystem::path relative;
+    for (char c = 'a'; deep.native().size() < 300; ++c) {
+        deep /= std::string(60, c);
+        relative /= std::string(60, c);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(deep, error);
+    if (error)
+        GTEST_SKIP() << "this system does not allow paths this long: " << error.message();
+    const std::string longName = ostest::narrow(deep / "halvorik.ini");
+    std::filesystem::create_directories(folder / "working");
+    const ostest::WorkingFolder working(folder / "working");
+    const std::set<std::string> before = ostest::listTree(folder.path());
+
+    for (const std::string& name : {std::string(), longName}) {
+        SCOPED_TRACE(name.empty() ? "empty name" : "long name");
+        const bool whole = !name.empty() && kLongNamesWhole;
+        EXPECT_EQ(os::getProfileString("A", "k", "dflt", 64, other), "other");
+        EXPECT_EQ(os::getProfileString("A", "k", "dflt", 64, name), "dflt");
+        EXPECT_EQ(os::writeProfileString("A", "k", std::string_view("v"), name), whole);
+        EXPECT_EQ(os::writeProfileSection("B", {{"x", "1"}}, name), whole);
+        EXPECT_EQ(os::getProfileString("A", "k", "dflt", 64, other), "other");
+        EXPECT_EQ(os::getProfileString("A", "k", "dflt", 64, name), whole ? "v" : "dflt");
+        EXPECT_EQ(os::deleteProfileSection("B", name), whole);
+    }
+    std::set<std::string> expected = before;
+    if (kLongNamesWhole)
+        expected.insert((relative / "halvorik.ini").generic_string());
+    EXPECT_EQ(ostest::listTree(folder.path()), expected);
+    EXPECT_EQ(ostest::readBytes(folder / "other.ini"), otherText);
 }
 
 #if !defined(_WIN32)

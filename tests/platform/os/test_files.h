@@ -16,8 +16,10 @@ namespace ostest {
 
 namespace fs = std::filesystem;
 
+using testsupport::listTree;
 using testsupport::readBytes;
 using testsupport::TempFolder;
+using testsupport::WorkingFolder;
 using testsupport::writeBytes;
 
 // The path in the system's narrow encoding, as the narrow os:: calls take it.

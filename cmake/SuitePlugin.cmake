@@ -35,6 +35,13 @@ function(suite_add_plugin target)
         target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/vst2/vstplugin.def
                                          ${CMAKE_SOURCE_DIR}/platform/vst2/dll_unload.cpp)
         target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "i[3-6]86")
+            # The x86 run-time registers the DLL's unwind tables at every load: through
+            # these wrappers that registration leaves nothing behind at unload.
+            target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/os/win32/unwind_registration.cpp)
+            target_link_options(${target} PRIVATE
+                -Wl,--wrap=pthread_once,--wrap=pthread_mutex_init,--wrap=__register_frame_info,--wrap=__deregister_frame_info)
+        endif()
     else()
         target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,defs)
     endif()

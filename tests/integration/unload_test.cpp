@@ -1,8 +1,9 @@
-// Windows: every deliverable loaded and unloaded again and again, as a host that scans
-// plug-ins or reopens projects does, with an instance opened, switched on, run,
-// shown in a window (where there is a window station) and closed in each cycle. The
-// process keeps neither memory nor thread-local storage slots from one cycle to the
-// next; what the DLLs' static run-time takes at a load goes with the unload.
+// Windows: every deliverable loaded and unloaded again and again, bare as a host that
+// scans plug-ins does, and as a host that reopens projects does, with an instance
+// opened, switched on, run, shown in a window (where there is a window station) and
+// closed in each cycle. The process keeps neither memory nor thread-local storage slots
+// from one cycle to the next; what the DLLs' static run-time takes at a load goes with
+// the unload.
 #include "os/library.h"
 #include "vst2_abi.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,36 +97,56 @@ void cycle(const std::string& path, HWND parent)
     dispatch(effClose);
 }
 
+// A bare cycle, as a host's plug-in scan makes: load and unload, nothing called.
+void bareCycle(const std::string& path)
+{
+    os::Library library;
+    ASSERT_TRUE(library.open(path)) << library.error();
+}
+
+struct Kept {
+    int slots;
+    long long bytes;
+};
+
+// What the cycles leave in the process: storage slots taken and heap bytes in use after
+// them, against before them. A few cycles first make what the host itself sets up at
+// first use and keeps (the window's and the system's caches); the slot count comes
+// first, as its first run makes this thread's table of slots past the 64th (4 kB, 8 kB
+// on x64), which the thread keeps.
+template <typename Cycle> Kept keptAcross(int cycles, Cycle cycle)
+{
+    constexpr int kWarmUp = 2;
+    for (int i = 0; i < kWarmUp; ++i)
+        cycle();
+    const int slotsBefore = freeTlsSlots();
+    const long long bytesBefore = heapBytesInUse();
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    return {slotsBefore - freeTlsSlots(), heapBytesInUse() - bytesBefore};
+}
+
 TEST(Unload, EveryDeliverableLeavesNothingBehindAcrossLoadCycles)
 {
     HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1200, 500,
                                   nullptr, nullptr, nullptr, nullptr);
     if (!parent)
         std::printf("no window station (run under xvfb-run): the editors stay closed\n");
-    // What one cycle may leave is far below what was lost before: the run-time's
-    // exception pool (73 kB at every unload, 18.5 kB on x86) and, for thread-safe
-    // initialisation, a storage slot and about 1 kB. The allowance covers the heaps'
-    // own growth.
-    constexpr int kWarmUp = 2, kCycles = 6;
-    constexpr long long kAllowedBytesPerCycle = 8192;
-    // A 32-bit DLL registers its DWARF unwind tables with libgcc at every load, before
-    // any of its own code runs, and that registration goes through winpthreads' one-time
-    // initialisation, which takes a storage slot that winpthreads keeps in a variable of
-    // its own and never frees: one slot per load that nothing in the DLL can give back.
-    // 64-bit DLLs unwind through the system's tables and keep none.
-    constexpr int kSlotsKeptPerLoad = sizeof(void*) == 4 ? 1 : 0;
+    // Once warm, the host's own heap use comes back to the byte after every cycle, but
+    // for one block of a pointer's size that a process keeps now and then in its first
+    // cycles (about every third run). Over 16 cycles a cycle that keeps anything, a single
+    // byte included, comes to more than that (a 32-bit DLL whose unwind registration went
+    // through winpthreads kept a slot and 352 bytes at every load, an editor that drew
+    // text 8 bytes, 16 on x64).
+    constexpr int kCycles = 16;
     for (const char* path : kDeliverables) {
         SCOPED_TRACE(path);
-        for (int i = 0; i < kWarmUp; ++i)
-            cycle(path, parent);
-        const long long bytesBefore = heapBytesInUse();
-        const int slotsBefore = freeTlsSlots();
-        for (int i = 0; i < kCycles; ++i)
-            cycle(path, parent);
-        EXPECT_LE(slotsBefore - freeTlsSlots(), kSlotsKeptPerLoad * kCycles)
-            << "thread-local storage slots kept after unloading";
-        EXPECT_LT(heapBytesInUse() - bytesBefore, kAllowedBytesPerCycle * kCycles)
-            << "bytes kept after unloading";
+        const Kept bare = keptAcross(kCycles, [&] { bareCycle(path); });
+        const Kept hosted = keptAcross(kCycles, [&] { cycle(path, parent); });
+        for (const auto& [kind, kept] : {std::pair{"bare load and unload", bare}, {"host's cycle", hosted}}) {
+            EXPECT_EQ(kept.slots, 0) << "thread-local storage slots kept after " << kCycles << " of " << kind;
+            EXPECT_LT(kept.bytes, kCycles) << "bytes kept after " << kCycles << " of " << kind;
+        }
     }
     if (parent)
         DestroyWindow(parent);

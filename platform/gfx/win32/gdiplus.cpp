@@ -54,6 +54,27 @@ BOOL CALLBACK startGdiplus(PINIT_ONCE, PVOID, PVOID*)
     return TRUE;
 }
 
+// GDI+'s C++ layer keeps what StringFormat::GenericTypographic() and FontFamily's
+// generic families return in variables of the module, each made once and never freed:
+// every load that drew text kept 8 bytes (16 on x64) after its unload. The wrappers go
+// with the module; the system's generic objects they point at belong to GDI+ and stay.
+struct ReleaseCachedGenerics {
+    ~ReleaseCachedGenerics()
+    {
+        for (void** cached :
+             {&Gdiplus::_GdipStringFormatCachedGenericDefault,
+              &Gdiplus::_GdipStringFormatCachedGenericTypographic,
+              &Gdiplus::_GdipFontFamilyCachedGenericMonospace,
+              &Gdiplus::_GdipFontFamilyCachedGenericSansSerif, &Gdiplus::_GdipFontFamilyCachedGenericSerif}) {
+            // What GdiplusBase's operator delete does, without the destructor's
+            // deletion of the generic object.
+            if (*cached)
+                Gdiplus::DllExports::GdipFree(*cached);
+            *cached = nullptr;
+        }
+    }
+} releaseCachedGenerics;
+
 } // namespace
 
 bool gdiplusReady()

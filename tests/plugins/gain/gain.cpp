@@ -1,5 +1,6 @@
 // A stereo gain effect on the class layer, for the layer's and the host's tests: one
-// "Gain" parameter (-24..+24 dB, 0 dB at 0.5), both precisions, program chunks.
+// "Gain" parameter (-24..+24 dB, 0 dB at 0.5), both precisions, program chunks, and a
+// canDo question ("throw") that fails with an exception.
 #include "audioeffectx.h"
 #include "platform/math/fpmath.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -183,6 +185,15 @@ public:
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override
     {
         return pin(index, "Gain Out", properties);
+    }
+
+    // A question that fails with an exception, which the entry must stop inside the
+    // library: the library's own unwinding (its tables registered at load) at work.
+    VstInt32 canDo(char* text) override
+    {
+        if (text && std::strcmp(text, "throw") == 0)
+            throw std::runtime_error("canDo failed");
+        return 0;
     }
 
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }

@@ -1,5 +1,6 @@
 // The built SuiteTestGain library driven as a host drives it: the entry, identity,
-// parameter texts, audio in both precisions and the program chunk.
+// parameter texts, audio in both precisions, the program chunk and an exception
+// stopped inside the library.
 #include "os/os.h"
 #include "signals.h"
 #include "vst2_abi.h"
@@ -108,6 +109,15 @@ TEST_F(GainPlugin, EntryRefusesAHostOfVersionZeroAndMainIsTheSameEntry)
     EXPECT_EQ(other->magic, kEffectMagic);
     EXPECT_NE(other, e);
     other->dispatcher(other, effClose, 0, 0, nullptr, 0.0f);
+}
+
+TEST_F(GainPlugin, AnExceptionInsideTheLibraryStopsAtItsEntry)
+{
+    // A library that cannot unwind its own frames ends the process here.
+    char question[] = "throw";
+    EXPECT_EQ(dispatch(effCanDo, 0, 0, question), 0);
+    e->setParameter(e, 0, 0.75f);
+    EXPECT_EQ(e->getParameter(e, 0), 0.75f);
 }
 
 TEST_F(GainPlugin, IdentityAndLayout)

@@ -15,7 +15,8 @@
 # It also declares the generator of the folder's background from its tables
 # (suite_add_background_generator: update_background_<ns> redraws background.png),
 # unless NO_BACKGROUND says the effect has no editor layout (a test stand-in). TEST
-# builds <Product>_64 as a test plug-in (suite_add_plugin), away from the deliverables.
+# builds <Product>_64 as a test plug-in (suite_add_plugin), away from the deliverables;
+# the others are listed in the global property SUITE_EFFECTS.
 # A second call for the same folder (another CLASS) reuses effect_<ns>.
 # Effects are built only in the 64-bit trees.
 #
@@ -90,6 +91,9 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
     endif()
     suite_add_plugin(${target} OUTPUT_NAME ${target} SOURCES ${entry} ${test}
                      LIBS suite_vst2_main ${code} RESOURCES ${resources})
+    if(NOT E_TEST)
+        set_property(GLOBAL APPEND PROPERTY SUITE_EFFECTS ${target})
+    endif()
 endfunction()
 
 function(suite_add_effect_tests folder)

@@ -23,7 +23,12 @@ if(WIN32)
     add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
-if(SUITE_SANITIZE)
+if(SUITE_SANITIZE STREQUAL "thread")
+    # Races between the audio thread and the threads that call the plug-ins from a host or
+    # an editor; -g gives the reports their lines.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=thread)
+elseif(SUITE_SANITIZE)
     # float-cast-overflow is not part of "undefined" in GCC, yet out-of-range float-to-int
     # conversions give different results on the x86 and x64 builds.
     add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer

@@ -144,7 +144,8 @@ inline float log2Times(float x, double scale)
 // would lose), inf, NaN and larger arguments take the way outside it.
 inline bool inTrigFastRange(float x)
 {
-    return (bitsOf(x) & ~kSignF) - 1u < 0x48000000u - 1u;
+    // The sign shifted out: one LEA.
+    return (bitsOf(x) << 1) - 2u < (0x48000000u << 1) - 2u;
 }
 
 // sin(r) for |r| <= pi/2 from the polynomial, with the sign of sr (r or -r): the sign
@@ -160,18 +161,35 @@ inline double sinOfReduced(double r, double sr)
     return sr + (sr * r2) * p;
 }
 
-// sin(x), or cos(x), for x in the fast range: x = (j + h)*pi + r with |r| <= pi/2, h = 0
-// for sin and 1/2 for cos, and the result is (-1)^j sin(r), negated for cos. One
-// polynomial and a sign looked up by j: audio arguments sweep through the half periods,
-// where a branch would be mispredicted at every turn. 2(j + h) times the head of pi is
-// exact, and so is x minus that product.
-template <bool isCos> inline double sinOfHalfPeriod(float x)
+// x = (j + h)*pi + r with |r| <= pi/2, h = 0 for sin and 1/2 for cos, for x in the fast
+// range: j + h, and 1 where the result, (-1)^j sin(r) for sin and its negation for cos,
+// is -sin(r). One polynomial and a sign taken from j's parity: audio arguments sweep
+// through the half periods, where a branch would be mispredicted at every turn.
+struct HalfTurns {
+    double jh;
+    u64 negate;
+};
+
+template <bool isCos> inline HalfTurns halfTurnsOf(float x)
 {
     const double t = isCos ? (x * kInvPi - 0.5) + kShift : x * kInvPi + kShift;
-    const double jh = isCos ? (t - kShift) + 0.5 : t - kShift;
+    return {isCos ? (t - kShift) + 0.5 : t - kShift, (bitsOf(t) + (isCos ? 1 : 0)) & 1};
+}
+
+// r for x in the fast range: 2(j + h) times the head of pi is exact, and so is x minus
+// that product.
+inline double reducedBy(float x, double jh)
+{
+    return (x - jh * kPiHi) - jh * kPiLo;
+}
+
+// sin(x), or cos(x), for x in the fast range.
+template <bool isCos> inline double sinOfHalfPeriod(float x)
+{
     static constexpr double sign[2] = {1.0, -1.0};
-    const double r = (x - jh * kPiHi) - jh * kPiLo;
-    return sinOfReduced(r, r * sign[(bitsOf(t) + (isCos ? 1 : 0)) & 1]);
+    const HalfTurns k = halfTurnsOf<isCos>(x);
+    const double r = reducedBy(x, k.jh);
+    return sinOfReduced(r, r * sign[k.negate]);
 }
 
 // How close the kernels come. Below 2^17 the reduction's r is off by 2^-53 of itself for
@@ -233,13 +251,12 @@ struct HalfPeriod {
 // and pi's remainder are below 2^-133, against |r| > 2^-27.9.
 template <bool isCos> HalfPeriod reduceNear(float x)
 {
-    const double t = isCos ? (x * kInvPi - 0.5) + kShift : x * kInvPi + kShift;
-    const double jh = isCos ? (t - kShift) + 0.5 : t - kShift;
-    const DD a = twoSum(x, -(jh * kPiHi));
-    const DD b = twoSum(a.hi, -(jh * kPiMid));
-    const DD c = twoSum(b.hi, -(jh * kPiMid2));
-    const double lo = ((a.lo + b.lo) + c.lo) - jh * kPiTail;
-    return {fastTwoSum(c.hi, lo), ((bitsOf(t) + (isCos ? 1 : 0)) & 1) != 0};
+    const HalfTurns k = halfTurnsOf<isCos>(x);
+    const DD a = twoSum(x, -(k.jh * kPiHi));
+    const DD b = twoSum(a.hi, -(k.jh * kPiMid));
+    const DD c = twoSum(b.hi, -(k.jh * kPiMid2));
+    const double lo = ((a.lo + b.lo) + c.lo) - k.jh * kPiTail;
+    return {fastTwoSum(c.hi, lo), k.negate != 0};
 }
 
 // For finite |x| >= 2^17, x = m*2^e with m < 2^24 and e >= -6: x/pi mod 2 is m times the
@@ -504,10 +521,14 @@ float tan(float x)
     if (!inTrigFastRange(x)) [[unlikely]]
         return tanOutsideFastRange(x);
     // Each with its own reduction, so both keep their relative accuracy near their zeros.
-    const double y = sinOfHalfPeriod<false>(x) / sinOfHalfPeriod<true>(x);
+    // The signs go onto the quotient's bits (a change of sign commutes with every
+    // rounding), beside the halfway test, which reads them too.
+    const HalfTurns ks = halfTurnsOf<false>(x), kc = halfTurnsOf<true>(x);
+    const double rs = reducedBy(x, ks.jh), rc = reducedBy(x, kc.jh);
+    const double y = sinOfReduced(rs, rs) / sinOfReduced(rc, rc);
     if (nearHalfway(y)) [[unlikely]]
         return tanExactlyRounded(x);
-    return static_cast<float>(y);
+    return static_cast<float>(std::bit_cast<double>(bitsOf(y) ^ ((ks.negate ^ kc.negate) << 63)));
 }
 
 float tanh(float x)

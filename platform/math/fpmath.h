@@ -28,10 +28,15 @@ double atan2(double y, double x);
 double asin(double x);
 double acos(double x);
 
-// Single precision: their own kernels (fpmath_float.cpp), evaluated in double to within
-// 2^-36 of the result and rounded once: within 0.501 ulp (sweeps over every float find
-// at most 0.50001), all but about one result in a million the correctly rounded float,
-// with the same special values.
+// Single precision: their own kernels (fpmath_float.cpp), evaluated in double and rounded
+// once, with the same special values. exp, exp2, log, log2, log10, pow, tanh, sinh and
+// cosh evaluate to within 2^-36 of the result: within 0.501 ulp (sweeps over every float
+// find at most 0.50001), all but about one result in a million the correctly rounded
+// float. sin, cos and tan are correctly rounded for every float: their double results
+// lie within 2^-41.4 (sin, cos) and 2^-40.4 (tan) of the true value, relative, and the
+// one in about 30000 that lies within 2^14 of its ulps of a point halfway between two
+// floats is worked out again to within 2^-79, while no float's result lies within
+// 2^-55.9 of such a point (every float checked). fpmath_float.cpp works out the bounds.
 float exp(float x);
 float exp2(float x);
 float log(float x);

@@ -1,12 +1,16 @@
 // Single-precision exp, log, pow, trigonometric and hyperbolic functions for the
 // effects' audio paths: one argument reduction and a short polynomial, evaluated in
-// double to within 2^-36 of the result, then one rounding to float. Only IEEE double
-// +, -, *, / and integer bit work, so every build returns the same bits.
+// double to within 2^-36 of the result, then one rounding to float; sin, cos and tan
+// first test that rounding and, where it could go astray, take an exact way. Only IEEE
+// double +, -, *, / and integer bit work, so every build returns the same bits.
 #include "platform/math/fpmath.h"
+
+#include "platform/math/double_double.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace fpm {
@@ -14,6 +18,12 @@ namespace {
 
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
+using dd::DD;
+using dd::ddDiv;
+using dd::exactFrom53Bits;
+using dd::fastTwoSum;
+using dd::twoProd;
+using dd::twoSum;
 
 #include "platform/math/fpmath_float_tables.inc"
 
@@ -128,34 +138,270 @@ inline float log2Times(float x, double scale)
     return x; // +inf
 }
 
-// ---------------------------------------------------------------- sin, cos
+// ---------------------------------------------------------------- sin, cos, tan
 
 // The fast range of sin, cos and tan: 0 < |x| < 2^17. Zeros (whose sign the fast path
-// would lose), inf, NaN and larger arguments take the double functions' exact way.
+// would lose), inf, NaN and larger arguments take the way outside it.
 inline bool inTrigFastRange(float x)
 {
-    return (bitsOf(x) & ~kSignF) - 1u < 0x48000000u - 1u;
+    // The sign shifted out: one LEA.
+    return (bitsOf(x) << 1) - 2u < (0x48000000u << 1) - 2u;
 }
 
-// sin(x), or cos(x), for x in the fast range: x = (j + h)*pi + r with |r| <= pi/2, h = 0
-// for sin and 1/2 for cos, and the result is (-1)^j sin(r), negated for cos. One
-// polynomial and a sign looked up by j: audio arguments sweep through the half periods,
-// where a branch would be mispredicted at every turn. 2(j + h) times the head of pi is
-// exact, and so is x minus that product. The sign goes onto r beside r^2, and the
-// polynomial is split three ways, to keep the chain of dependent steps short.
-template <bool isCos> inline double sinOfHalfPeriod(float x)
+// sin(r) for |r| <= pi/2 from the polynomial, with the sign of sr (r or -r): the sign
+// goes onto r beside r^2, and the polynomial is split three ways, to keep the chain of
+// dependent steps short.
+inline double sinOfReduced(double r, double sr)
 {
-    const double t = isCos ? (x * kInvPi - 0.5) + kShift : x * kInvPi + kShift;
-    const double jh = isCos ? (t - kShift) + 0.5 : t - kShift;
-    static constexpr double sign[2] = {1.0, -1.0};
-    const double r = (x - jh * kPiHi) - jh * kPiLo;
-    const double sr = r * sign[(bitsOf(t) + (isCos ? 1 : 0)) & 1];
     const double r2 = r * r;
     const double r4 = r2 * r2;
     const double r8 = r4 * r4;
     const double* c = kSinPoly;
     const double p = ((c[0] + r2 * c[1]) + r4 * (c[2] + r2 * c[3])) + r8 * (c[4] + r2 * c[5]);
     return sr + (sr * r2) * p;
+}
+
+// x = (j + h)*pi + r with |r| <= pi/2, h = 0 for sin and 1/2 for cos, for x in the fast
+// range: j + h, and 1 where the result, (-1)^j sin(r) for sin and its negation for cos,
+// is -sin(r). One polynomial and a sign taken from j's parity: audio arguments sweep
+// through the half periods, where a branch would be mispredicted at every turn.
+struct HalfTurns {
+    double jh;
+    u64 negate;
+};
+
+template <bool isCos> inline HalfTurns halfTurnsOf(float x)
+{
+    const double t = isCos ? (x * kInvPi - 0.5) + kShift : x * kInvPi + kShift;
+    return {isCos ? (t - kShift) + 0.5 : t - kShift, (bitsOf(t) + (isCos ? 1 : 0)) & 1};
+}
+
+// r for x in the fast range: 2(j + h) times the head of pi is exact, and so is x minus
+// that product.
+inline double reducedBy(float x, double jh)
+{
+    return (x - jh * kPiHi) - jh * kPiLo;
+}
+
+// sin(x), or cos(x), for x in the fast range.
+template <bool isCos> inline double sinOfHalfPeriod(float x)
+{
+    static constexpr double sign[2] = {1.0, -1.0};
+    const HalfTurns k = halfTurnsOf<isCos>(x);
+    const double r = reducedBy(x, k.jh);
+    return sinOfReduced(r, r * sign[k.negate]);
+}
+
+// How close the kernels come. Below 2^17 the reduction's r is off by 2^-53 of itself for
+// its last subtraction, plus j + h times pi's remainder past kPiHi + kPiLo (2^-86.9) and
+// the rounding of (j + h)*kPiLo (at most 2^-71): against each float's own distance from
+// the multiples of pi/2 (at least 2^-27.8, at 252.898), at most 2^-45.5 of r (every float
+// checked), and sin(r) moves by no more than that, relatively (|r cot r| <= 1). From 2^17
+// on, the exact reduction's r.hi is within 2^-52.9 of r. The polynomial's own error is
+// 2^-40.72 of (sin r - r)/r^3 (mpmath, densely sampled up to pi/2 + 2^-35, the largest
+// |r|), which is at most 0.571 of sin r, and its roundings add at most 2^-50.8 (a running
+// error bound): sin and cos come within 2^-41.4 of the true value, relative, and tan's
+// quotient within 2^-40.4 (every float gives at most 2^-41.5, all three).
+//
+// A double y within d of the true value f, relative, rounds to the float that f rounds to
+// unless a point halfway between two floats lies within d|f| < 2^(e+1) d of y, e y's
+// exponent: within 2^53 d < 2^13 of y's ulps. Those points have the low 29 bits of their
+// significands 0x10000000 in every binade, and across the binade's lower edge the nearest
+// is 2^27 ulps away, so those bits tell; the margin of 2^14 ulps covers d up to 2^-39. One
+// result in about 30000 fails the test and is worked out again, exactly. (Below 2^-126
+// the halfway points lie elsewhere, but only sin and tan of |x| < 2^-126 come there, and
+// their y lies within an ulp of x, the correctly rounded result.)
+constexpr u32 kHalfwayLowBits = 0x10000000u;
+constexpr u32 kHalfwayMargin = 1u << 14;
+
+inline bool nearHalfway(double y)
+{
+    // Shifted to the top of a 32-bit word, which drops the bits above them: one LEA.
+    return (static_cast<u32>(bitsOf(y)) << 3) - ((kHalfwayLowBits - kHalfwayMargin) << 3) <=
+           (2 * kHalfwayMargin) << 3;
+}
+
+// hi + lo (|lo| at most half an ulp of hi, |hi| >= 2^-126) rounded once to float: as hi
+// rounds, unless hi lies exactly halfway between two floats, where lo decides.
+inline float roundToFloat(DD v)
+{
+    u64 b = bitsOf(v.hi);
+    if ((b & 0x1fffffffu) == kHalfwayLowBits && v.lo != 0.0)
+        b += (bitsOf(v.lo) >> 63) == (b >> 63) ? 1 : -1; // one ulp of hi towards lo
+    return static_cast<float>(std::bit_cast<double>(b));
+}
+
+inline double pow2(int e)
+{
+    return std::bit_cast<double>(static_cast<u64>(e + 1023) << 52);
+}
+
+// The exact way: r within 2^-100 of itself (reduceNear, reduceFar), sin(r) as a
+// double-double within 2^-80 of it (sinExactly; tan's quotient within 2^-79), rounded once
+// (roundToFloat). No float's sin, cos or tan lies within 2^-55.9 of a halfway point,
+// relative (every float checked with these double-doubles), so that rounding is right.
+// HalfPeriod: x = (j + h)*pi + r again, and whether the result is -sin(r).
+struct HalfPeriod {
+    DD r;
+    bool negate;
+};
+
+// For x in the fast range: the kernel's j, and pi in four parts. 2(j + h) < 2^17 times
+// each of the first three is exact, the sums keep their errors, and the tail's product
+// and pi's remainder are below 2^-133, against |r| > 2^-27.9.
+template <bool isCos> HalfPeriod reduceNear(float x)
+{
+    const HalfTurns k = halfTurnsOf<isCos>(x);
+    const DD a = twoSum(x, -(k.jh * kPiHi));
+    const DD b = twoSum(a.hi, -(k.jh * kPiMid));
+    const DD c = twoSum(b.hi, -(k.jh * kPiMid2));
+    const double lo = ((a.lo + b.lo) + c.lo) - k.jh * kPiTail;
+    return {fastTwoSum(c.hi, lo), k.negate != 0};
+}
+
+// For finite |x| >= 2^17, x = m*2^e with m < 2^24 and e >= -6: x/pi mod 2 is m times the
+// bits b_i (weight 2^-i) of 1/pi from i = e on, the earlier ones adding even integers. A
+// window of 160 bits leaves out less than m*2^-159 < 2^-135, against a distance to the
+// nearest multiple of 1/2 of at least 2^-30.8 for every float (16367173*2^72 comes
+// closest); the product runs in 32-bit limbs, with no 128-bit type. r = fraction * pi
+// from its first 106 bits.
+template <bool isCos> HalfPeriod reduceFar(float x)
+{
+    const u32 ix = bitsOf(x) & ~kSignF;
+    const int e = static_cast<int>(ix >> 23) - 150;
+    const u64 m = (ix & 0x7fffffu) | 0x800000u;
+    // b_i is bit i + 31 of the table, counted from the top of its first word.
+    const int first = e + 31;
+    const int w0 = first >> 5, sh = first & 31;
+    u32 v[5]; // the low 160 bits of the product, least significant limb first: x/pi = v*2^-159 mod 2
+    u64 carry = 0;
+    for (int k = 0; k < 5; ++k) {
+        const u64 pair = (static_cast<u64>(kInvPiWords[w0 + 4 - k]) << 32) | kInvPiWords[w0 + 5 - k];
+        const u64 t = m * static_cast<u32>(pair >> (32 - sh)) + carry;
+        v[k] = static_cast<u32>(t);
+        carry = t >> 32;
+    }
+    if (isCos)
+        v[4] -= 0x40000000u; // x/pi - 1/2
+    bool odd = (v[4] >> 31) != 0;
+    // The fraction's 159 bits from weight 2^-1 down, most significant word first.
+    u64 f[3] = {(static_cast<u64>(v[4]) << 33) | (static_cast<u64>(v[3]) << 1) | (v[2] >> 31),
+                (static_cast<u64>(v[2]) << 33) | (static_cast<u64>(v[1]) << 1) | (v[0] >> 31),
+                static_cast<u64>(v[0]) << 33};
+    const bool up = (f[0] >> 63) != 0; // fraction >= 1/2: j rounds up and r = (fraction - 1)*pi
+    if (up) {
+        odd = !odd;
+        f[2] = ~f[2];
+        f[1] = ~f[1];
+        f[0] = ~f[0];
+        if (++f[2] == 0 && ++f[1] == 0)
+            ++f[0];
+    }
+    int lz;
+    if (f[0] != 0)
+        lz = std::countl_zero(f[0]);
+    else if (f[1] != 0)
+        lz = 64 + std::countl_zero(f[1]);
+    else
+        lz = 128 + std::countl_zero(f[2]); // f[2] != 0: no float is a multiple of pi/2
+    for (int s = lz; s > 0;) {
+        const int step = std::min(s, 63);
+        f[0] = (f[0] << step) | (f[1] >> (64 - step));
+        f[1] = (f[1] << step) | (f[2] >> (64 - step));
+        f[2] <<= step;
+        s -= step;
+    }
+    const double fh = exactFrom53Bits(f[0] >> 11) * pow2(-53 - lz);
+    const double fl = exactFrom53Bits(((f[0] & 0x7ff) << 42) | (f[1] >> 22)) * pow2(-106 - lz);
+    const DD p = twoProd(fh, kPiNearest);
+    DD r = fastTwoSum(p.hi, p.lo + (fh * kPiNearestLo + fl * kPiNearest));
+    // sin is odd: -x = (-j)*pi - r. cos is even.
+    if (up != (!isCos && (bitsOf(x) & kSignF) != 0))
+        r = {-r.hi, -r.lo};
+    return {r, odd != isCos};
+}
+
+// sin(r) for |r| <= pi/2 + 2^-30 as a double-double, within 2^-80 of it (relative): r + r^3
+// g(r^2), g's series in r^2 to its 13th term (what it leaves out is below 2^-83 of g), the
+// first six in double-double and the others in double (their roundings below 2^-81 of g),
+// and r^3 g at most 0.571 of sin r.
+DD sinExactly(DD r)
+{
+    const DD sq = twoProd(r.hi, r.hi);
+    const DD z = fastTwoSum(sq.hi, sq.lo + 2.0 * r.hi * r.lo);
+    constexpr int tailTerms = static_cast<int>(std::size(kSinSeriesTail));
+    double tail = kSinSeriesTail[tailTerms - 1];
+    for (int k = tailTerms - 2; k >= 0; --k)
+        tail = kSinSeriesTail[k] + z.hi * tail;
+    auto times = [](DD a, DD b) {
+        const DD p = twoProd(a.hi, b.hi);
+        return fastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+    };
+    DD g = {tail, 0.0};
+    for (int k = static_cast<int>(std::size(kSinSeriesHead)) - 1; k >= 0; --k) {
+        const DD p = times(z, g);
+        const DD s = twoSum(kSinSeriesHead[k][0], p.hi);
+        g = fastTwoSum(s.hi, s.lo + (kSinSeriesHead[k][1] + p.lo));
+    }
+    const DD t = times(r, times(z, g));
+    const DD s = twoSum(r.hi, t.hi);
+    return fastTwoSum(s.hi, s.lo + (r.lo + t.lo));
+}
+
+inline DD negated(DD v, bool negate)
+{
+    return negate ? DD{-v.hi, -v.lo} : v;
+}
+
+inline DD sinExactly(const HalfPeriod& v)
+{
+    return negated(sinExactly(v.r), v.negate);
+}
+
+template <bool isCos> inline HalfPeriod reduceExactly(float x)
+{
+    return inTrigFastRange(x) ? reduceNear<isCos>(x) : reduceFar<isCos>(x);
+}
+
+// The correctly rounded sin or cos of a finite non-zero x, and tan: the ways of the
+// results that the fast ones cannot round safely.
+template <bool isCos> [[gnu::cold, gnu::noinline]] float sinExactlyRounded(float x)
+{
+    return roundToFloat(sinExactly(reduceExactly<isCos>(x)));
+}
+
+[[gnu::cold, gnu::noinline]] float tanExactlyRounded(float x)
+{
+    return roundToFloat(ddDiv(sinExactly(reduceExactly<false>(x)), sinExactly(reduceExactly<true>(x))));
+}
+
+// sin or cos outside the fast range: zeros, inf, NaN, and |x| >= 2^17, which takes the
+// exact reduction and then the fast polynomial, whose result has the same bound there.
+template <bool isCos> [[gnu::noinline]] float sinOutsideFastRange(float x)
+{
+    if ((bitsOf(x) & ~kSignF) == 0)
+        return isCos ? 1.0f : x;
+    if ((bitsOf(x) & ~kSignF) >= kInfBits)
+        return x - x;
+    const HalfPeriod v = reduceFar<isCos>(x);
+    const double y = sinOfReduced(v.r.hi, v.negate ? -v.r.hi : v.r.hi);
+    if (nearHalfway(y)) [[unlikely]]
+        return roundToFloat(sinExactly(v));
+    return static_cast<float>(y);
+}
+
+[[gnu::noinline]] float tanOutsideFastRange(float x)
+{
+    if ((bitsOf(x) & ~kSignF) == 0)
+        return x;
+    if ((bitsOf(x) & ~kSignF) >= kInfBits)
+        return x - x;
+    const HalfPeriod s = reduceFar<false>(x), c = reduceFar<true>(x);
+    const double y =
+        sinOfReduced(s.r.hi, s.negate ? -s.r.hi : s.r.hi) / sinOfReduced(c.r.hi, c.negate ? -c.r.hi : c.r.hi);
+    if (nearHalfway(y)) [[unlikely]]
+        return roundToFloat(ddDiv(sinExactly(s), sinExactly(c)));
+    return static_cast<float>(y);
 }
 
 } // namespace
@@ -252,24 +498,37 @@ float pow(float x, float y)
 
 float sin(float x)
 {
-    if (!inTrigFastRange(x))
-        return static_cast<float>(fpm::sin(static_cast<double>(x)));
-    return static_cast<float>(sinOfHalfPeriod<false>(x));
+    if (!inTrigFastRange(x)) [[unlikely]]
+        return sinOutsideFastRange<false>(x);
+    const double y = sinOfHalfPeriod<false>(x);
+    if (nearHalfway(y)) [[unlikely]]
+        return sinExactlyRounded<false>(x);
+    return static_cast<float>(y);
 }
 
 float cos(float x)
 {
-    if (!inTrigFastRange(x))
-        return static_cast<float>(fpm::cos(static_cast<double>(x)));
-    return static_cast<float>(sinOfHalfPeriod<true>(x));
+    if (!inTrigFastRange(x)) [[unlikely]]
+        return sinOutsideFastRange<true>(x);
+    const double y = sinOfHalfPeriod<true>(x);
+    if (nearHalfway(y)) [[unlikely]]
+        return sinExactlyRounded<true>(x);
+    return static_cast<float>(y);
 }
 
 float tan(float x)
 {
-    if (!inTrigFastRange(x))
-        return static_cast<float>(fpm::tan(static_cast<double>(x)));
+    if (!inTrigFastRange(x)) [[unlikely]]
+        return tanOutsideFastRange(x);
     // Each with its own reduction, so both keep their relative accuracy near their zeros.
-    return static_cast<float>(sinOfHalfPeriod<false>(x) / sinOfHalfPeriod<true>(x));
+    // The signs go onto the quotient's bits (a change of sign commutes with every
+    // rounding), beside the halfway test, which reads them too.
+    const HalfTurns ks = halfTurnsOf<false>(x), kc = halfTurnsOf<true>(x);
+    const double rs = reducedBy(x, ks.jh), rc = reducedBy(x, kc.jh);
+    const double y = sinOfReduced(rs, rs) / sinOfReduced(rc, rc);
+    if (nearHalfway(y)) [[unlikely]]
+        return tanExactlyRounded(x);
+    return static_cast<float>(std::bit_cast<double>(bitsOf(y) ^ ((ks.negate ^ kc.negate) << 63)));
 }
 
 float tanh(float x)

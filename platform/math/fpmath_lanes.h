@@ -2,7 +2,9 @@
 // that need one of every frame (an oscillator's sine, a level to decibels and back). Each
 // pair of lanes runs the scalar kernel's steps in double, in the same order with the same
 // reduction, tables and polynomials, so every lane gives the bits of the scalar function
-// of its float. Nothing here may contract or reorder.
+// of its float; where a sine lies near a point halfway between two floats, which the
+// scalar function rounds its exact way, the quad takes the scalar function. Nothing here
+// may contract or reorder.
 #pragma once
 
 #include "platform/math/fpmath.h"
@@ -43,14 +45,55 @@ template <float (*f)(float)> [[gnu::cold, gnu::noinline]] inline __m128 eachLane
     return _mm_load_ps(v);
 }
 
+// Two pairs of doubles, those of the low half of a quad and those of its high half,
+// rounded to four floats.
+inline __m128 roundedToFloat(__m128d lo, __m128d hi)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
 // kernel(v) of the two halves of x as doubles, each rounded back to float.
 template <class Kernel> inline __m128 eachHalf(__m128 x, Kernel&& kernel)
 {
-    return _mm_movelh_ps(_mm_cvtpd_ps(kernel(_mm_cvtps_pd(x))),
-                         _mm_cvtpd_ps(kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x)))));
+    return roundedToFloat(kernel(_mm_cvtps_pd(x)), kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x))));
 }
 
 // ---- sin and cos ----
+
+// The lanes, as all ones, whose results from a sine kernel (lo: those of x's low half,
+// hi: of its high half) lie farther than 2^14 ulps from any point halfway between two
+// floats: the scalar functions' test, on the low 29 bits of each double's significand,
+// which sit in its low 32-bit word.
+inline __m128i farFromHalfway(__m128d lo, __m128d hi)
+{
+    const __m128i low =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(lo), _mm_castpd_ps(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i offset =
+        _mm_and_si128(_mm_sub_epi32(low, _mm_set1_epi32(0x10000000 - (1 << 14))), _mm_set1_epi32(0x1fffffff));
+    return _mm_cmpgt_epi32(offset, _mm_set1_epi32(2 << 14));
+}
+
+inline bool allLanes(__m128i mask)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(mask)) == 0xf;
+}
+
+// The results lo and hi of a sine kernel on the halves of x rounded to float, or f of
+// every lane where one lies near a halfway point (rare): the scalar function rounds
+// those exactly, and gives the others the same bits.
+template <float (*f)(float)> inline __m128 roundedOrEachLane(__m128 x, __m128d lo, __m128d hi)
+{
+    const __m128 rounded = roundedToFloat(lo, hi);
+    if (!allLanes(farFromHalfway(lo, hi))) [[unlikely]]
+        return eachLane<f>(x);
+    return rounded;
+}
+
+// kernel(v) of the two halves of x as doubles, rounded as roundedOrEachLane does.
+template <float (*f)(float), class Kernel> inline __m128 eachHalfRounded(__m128 x, Kernel&& kernel)
+{
+    return roundedOrEachLane<f>(x, kernel(_mm_cvtps_pd(x)), kernel(_mm_cvtps_pd(_mm_movehl_ps(x, x))));
+}
 
 // The kernel's polynomial: sin(r) with the sign of sr, where sr is r or -r.
 inline __m128d sinOfReduced(__m128d r, __m128d sr)
@@ -126,6 +169,9 @@ inline int outsideFastRange(__m128 x)
     return _mm_movemask_ps(_mm_castsi128_ps(outside));
 }
 
+inline constexpr auto kSin = static_cast<float (*)(float)>(fpm::sin);
+inline constexpr auto kCos = static_cast<float (*)(float)>(fpm::cos);
+
 // The two halves of x as doubles, and each of them over pi as the kernel's reduction
 // forms it.
 struct Halves {
@@ -134,10 +180,11 @@ struct Halves {
         : lo(_mm_cvtps_pd(x)), hi(_mm_cvtps_pd(_mm_movehl_ps(x, x))),
           loOverPi(_mm_mul_pd(lo, splat<kInvPi>())), hiOverPi(_mm_mul_pd(hi, splat<kInvPi>()))
     {}
-    template <bool isCos> __m128 of() const
+    template <bool isCos> __m128 of(__m128 x) const
     {
-        return _mm_movelh_ps(_mm_cvtpd_ps(sinOfHalfPeriod<isCos>(lo, loOverPi)),
-                             _mm_cvtpd_ps(sinOfHalfPeriod<isCos>(hi, hiOverPi)));
+        return roundedOrEachLane < isCos
+                   ? kCos
+                   : kSin > (x, sinOfHalfPeriod<isCos>(lo, loOverPi), sinOfHalfPeriod<isCos>(hi, hiOverPi));
     }
 };
 
@@ -201,29 +248,29 @@ namespace lanes {
 inline __m128 sin(__m128 x)
 {
     if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]]
-        return lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::sin)>(x);
-    return lanes_detail::Halves(x).of<false>();
+        return lanes_detail::eachLane<lanes_detail::kSin>(x);
+    return lanes_detail::Halves(x).of<false>(x);
 }
 
 // fpm::cos of each lane.
 inline __m128 cos(__m128 x)
 {
     if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]]
-        return lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::cos)>(x);
-    return lanes_detail::Halves(x).of<true>();
+        return lanes_detail::eachLane<lanes_detail::kCos>(x);
+    return lanes_detail::Halves(x).of<true>(x);
 }
 
 // fpm::sin and fpm::cos of each lane, sharing the conversion, the range test and x/pi.
 inline void sinCos(__m128 x, __m128* s, __m128* c)
 {
     if (lanes_detail::outsideFastRange(x) != 0) [[unlikely]] {
-        *s = lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::sin)>(x);
-        *c = lanes_detail::eachLane<static_cast<float (*)(float)>(fpm::cos)>(x);
+        *s = lanes_detail::eachLane<lanes_detail::kSin>(x);
+        *c = lanes_detail::eachLane<lanes_detail::kCos>(x);
         return;
     }
     const lanes_detail::Halves h(x);
-    *s = h.of<false>();
-    *c = h.of<true>();
+    *s = h.of<false>(x);
+    *c = h.of<true>(x);
 }
 
 // fpm::sin of each lane, the same bits as sin for every x; quickest where the four lanes
@@ -237,11 +284,11 @@ inline __m128 sinOfPhases(__m128 x)
     const int upTo1 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(1))));
     const int upTo2 = _mm_movemask_ps(_mm_cmple_ps(x, _mm_set1_ps(lastOfHalfTurn(2))));
     if (positive == 0xf && upTo0 == 0xf)
-        return eachHalf(x, sinOfHalfTurn<0>);
+        return eachHalfRounded<kSin>(x, sinOfHalfTurn<0>);
     if (upTo0 == 0 && upTo1 == 0xf)
-        return eachHalf(x, sinOfHalfTurn<1>);
+        return eachHalfRounded<kSin>(x, sinOfHalfTurn<1>);
     if (upTo1 == 0 && upTo2 == 0xf)
-        return eachHalf(x, sinOfHalfTurn<2>);
+        return eachHalfRounded<kSin>(x, sinOfHalfTurn<2>);
     return sin(x);
 }
 
@@ -257,8 +304,17 @@ inline void sinCosFirstQuadrant(__m128 x, __m128* s, __m128* c)
         sinCos(x, s, c);
         return;
     }
-    *s = eachHalf(x, sinOfHalfTurn<0>);
-    *c = eachHalf(x, cosOfFirstQuadrant);
+    const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    const __m128d sinLo = sinOfHalfTurn<0>(lo), sinHi = sinOfHalfTurn<0>(hi);
+    const __m128d cosLo = cosOfFirstQuadrant(lo), cosHi = cosOfFirstQuadrant(hi);
+    *s = roundedToFloat(sinLo, sinHi);
+    *c = roundedToFloat(cosLo, cosHi);
+    // One halfway test for both: where a lane of either is near one, both take the scalar
+    // functions.
+    if (!allLanes(_mm_and_si128(farFromHalfway(sinLo, sinHi), farFromHalfway(cosLo, cosHi)))) [[unlikely]] {
+        *s = eachLane<kSin>(x);
+        *c = eachLane<kCos>(x);
+    }
 }
 
 // fpm::exp of each lane: e^x = 2^(x*log2(e)), the product in double.

@@ -8,7 +8,7 @@ import struct
 import sys
 
 import mpmath as mp
-from table_helpers import bits_of, hexf, rnd, round_to_bits
+from table_helpers import bits_of, dd, hexf, rnd, round_to_bits
 
 mp.mp.prec = 400
 
@@ -102,8 +102,9 @@ emit("")
 
 # --- sin, cos: x = (j + h)*pi + r, |r| <= pi/2, with pi in two parts: the head has 33
 # bits, so 2(j + h) < 2^17 times it is exact. The tail's product and the tail itself are
-# off by at most 2^-67 for such j, and no float below 2^17 is closer than 2^-27.8 to a
-# multiple of pi/2, so r keeps a relative error below 2^-39.
+# off by at most 2^-70 for such j, and no float below 2^17 is closer than 2^-27.8 to a
+# multiple of pi/2, so r keeps a relative error below 2^-42 (at most 2^-45.5 over every
+# float: the closest ones have small j).
 emit(f"inline constexpr double kInvPi = {hexf(rnd(1 / mp.pi))};")
 pi_hi = rnd(mp.floor(mp.pi * mp.mpf(2) ** 31) / mp.mpf(2) ** 31)
 emit(f"inline constexpr double kPiHi = {hexf(pi_hi)}, kPiLo = {hexf(rnd(mp.pi - mp.mpf(pi_hi)))};")
@@ -114,6 +115,44 @@ emit_poly(
     mp.mpf(0),
     (mp.pi / 2) ** 2,
     6,
+)
+
+# --- the exact way of sin, cos and tan, where the result above lies too close to a
+# point halfway between two floats to round it safely: the same x = (j + h)*pi + r,
+# r to about 2^-100 of itself, then sin(r) as a double-double.
+# Below 2^17, pi in four parts cut at fixed powers of two: kPiHi, two more of 33 bits
+# (2(j + h) < 2^17 times each is exact) and a tail within 2^-151 of the rest.
+quantum = mp.mpf(2) ** -31
+pi_parts = [pi_hi]
+rest = mp.pi - mp.mpf(pi_hi)
+for n in range(2):
+    quantum *= mp.mpf(2) ** -33
+    part = rnd(mp.floor(rest / quantum) * quantum)
+    pi_parts.append(part)
+    rest -= mp.mpf(part)
+emit(f"inline constexpr double kPiMid = {hexf(pi_parts[1])}, kPiMid2 = {hexf(pi_parts[2])}, kPiTail = {hexf(rnd(rest))};")
+# From 2^17 on, x/pi mod 2 from the bits of 1/pi: word w > 0 holds bits 32w - 31 .. 32w
+# after the binary point, after a zero word for the windows that start above it.
+INV_PI_WORDS = 9
+inv_pi = int(mp.floor(mp.mpf(2) ** (32 * INV_PI_WORDS) / mp.pi))
+words = [0] + [(inv_pi >> (32 * (INV_PI_WORDS - 1 - w))) & 0xFFFFFFFF for w in range(INV_PI_WORDS)]
+emit(f"inline constexpr std::uint32_t kInvPiWords[{len(words)}] = {{" + ", ".join(f"0x{w:08x}u" for w in words) + "};")
+hi, lo = dd(mp.pi)
+emit(f"inline constexpr double kPiNearest = {hexf(hi)}, kPiNearestLo = {hexf(lo)};")
+# sin(r) = r + r^3 g(r^2) with g(t) = sum over k >= 1 of (-1)^k t^(k-1)/(2k+1)!: the
+# first six coefficients as double-doubles, the next seven as doubles. Past them the
+# series leaves less than 2^-82 of g for r^2 <= 2.47.
+SIN_HEAD, SIN_TERMS = 6, 13
+coeff = [mp.mpf(-1) ** k / mp.factorial(2 * k + 1) for k in range(1, SIN_TERMS + 1)]
+emit(f"inline constexpr double kSinSeriesHead[{SIN_HEAD}][2] = {{")
+for c in coeff[:SIN_HEAD]:
+    hi, lo = dd(c)
+    emit(f"    {{{hexf(hi)}, {hexf(lo)}}},")
+emit("};")
+emit(
+    f"inline constexpr double kSinSeriesTail[{SIN_TERMS - SIN_HEAD}] = {{"
+    + ", ".join(hexf(rnd(c)) for c in coeff[SIN_HEAD:])
+    + "};"
 )
 
 print("\n".join(out))

@@ -162,9 +162,12 @@ TEST(FpMathAccuracy, Pow)
 
 // The float kernels evaluate in double with a relative error below 2^-36 (reduction,
 // table and polynomial together), so a result is off by at most 0.5 + 2^-12 ulp. The
-// functions still computed through double round a 0.6-ulp double result once.
+// functions still computed through double round a 0.6-ulp double result once. sin, cos
+// and tan are correctly rounded: off by half an ulp and the reference's own error, below
+// 2^-39 ulp.
 constexpr double kKernelBound = 0.501;
 constexpr double kRoundedDoubleBound = 0.5 + 1e-6;
+constexpr double kCorrectlyRounded = 0.5 + 1e-11;
 
 float floatFromBits(std::uint32_t u)
 {
@@ -203,9 +206,9 @@ const FloatUnary kFloatUnary[] = {
     {"log", fpm::log, logl, 128, true, kKernelBound},
     {"log2", fpm::log2, log2l, 128, true, kKernelBound},
     {"log10", fpm::log10, log10l, 128, true, kKernelBound},
-    {"sin", fpm::sin, sinl, 128, false, kKernelBound},
-    {"cos", fpm::cos, cosl, 128, false, kKernelBound},
-    {"tan", fpm::tan, tanl, 128, false, kKernelBound},
+    {"sin", fpm::sin, sinl, 128, false, kCorrectlyRounded},
+    {"cos", fpm::cos, cosl, 128, false, kCorrectlyRounded},
+    {"tan", fpm::tan, tanl, 128, false, kCorrectlyRounded},
     {"tanh", fpm::tanh, tanhl, 6, false, kKernelBound},
     {"sinh", fpm::sinh, sinhl, 8, false, kKernelBound},
     {"cosh", fpm::cosh, coshl, 8, false, kKernelBound},

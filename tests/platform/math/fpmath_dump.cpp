@@ -133,7 +133,8 @@ constexpr float kInfF = std::numeric_limits<float>::infinity();
 
 // The same for the single-precision kernels: their range limits and clamps, the edges of
 // the logarithm's table and of the fast trigonometric range, the float closest to a
-// multiple of pi/2, and float's own extremes.
+// multiple of pi/2, float's own extremes, and arguments whose sin, cos or tan lies so near
+// a point halfway between two floats that it takes the exact way.
 const float kFloatEdges[] = {
     0.0f,
     -0.0f,
@@ -188,6 +189,19 @@ const float kFloatEdges[] = {
     0.7f,
     1.5f,
     6.2831855f,
+    0x1.000be8p+1f,
+    0x1.601ac4p-2f,
+    0x1.ceb934p+11f,
+    -0x1.487e0cp+103f,
+    0x1.000002p-12f,
+    0x1.5e5fe8p-3f,
+    0x1.fb3bf0p+9f,
+    0x1.3170f0p+63f,
+    -0x1.2b9622p+67f,
+    0x1.713746p-12f,
+    0x1.21053ap-3f,
+    0x1.ddf7f8p+5f,
+    0x1.fa6748p+64f,
 };
 
 FILE* out = nullptr;

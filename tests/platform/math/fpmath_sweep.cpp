@@ -1,7 +1,8 @@
 // Every float through the single-precision functions against glibc's long double ones:
-// the largest error in ulps, where it occurs, and how many results are not the correctly
-// rounded float. Too slow for the test run (minutes per function); run it after
-// changing a kernel:
+// the largest error in ulps, where it occurs, how many results are not the correctly
+// rounded float, and how near the reference comes to a point halfway between two floats
+// (the count is sound while that stays above the reference's own error, 2^-39 ulp). Too
+// slow for the test run (minutes per function); run it after changing a kernel:
 //   fpmath_sweep [function ...]     (default: all; pow sweeps x for fixed exponents and
 //                                    y for fixed bases)
 #include "platform/math/fpmath.h"
@@ -27,7 +28,30 @@ struct Worst {
     double ulps = 0.0;
     std::uint32_t at = 0;
     std::uint64_t incorrect = 0;
+    double closest = 1e30; // of the reference to a halfway point, in ulps
+    std::uint32_t closestAt = 0;
+
+    void add(std::uint32_t b, double error, double halfway)
+    {
+        if (error > 0.5)
+            ++incorrect;
+        if (error > ulps)
+            ulps = error, at = b;
+        if (halfway < closest)
+            closest = halfway, closestAt = b;
+    }
 };
+
+// A result against its reference: the error in ulps and the reference's distance from a
+// halfway point.
+struct Judged {
+    double error, halfway;
+};
+
+Judged judge(float got, LD ref)
+{
+    return {fpmtest::ulpError(got, ref), fpmtest::halfwayDistance(ref)};
+}
 
 float fromBits(std::uint32_t u)
 {
@@ -36,8 +60,8 @@ float fromBits(std::uint32_t u)
     return x;
 }
 
-// Runs check(bits) for every 32-bit pattern on four cores (the machine is shared) and
-// merges the results.
+// Runs check(bits), a Judged, for every 32-bit pattern on four cores (the machine is
+// shared) and merges the results.
 template <typename Check> Worst sweepAllFloats(Check check)
 {
     constexpr std::uint64_t kChunk = 1 << 20;
@@ -48,16 +72,15 @@ template <typename Check> Worst sweepAllFloats(Check check)
         Worst w;
         for (std::uint64_t start; (start = next.fetch_add(kChunk)) < (std::uint64_t(1) << 32);)
             for (std::uint64_t b = start; b < start + kChunk; ++b) {
-                const double e = check(static_cast<std::uint32_t>(b));
-                if (e > 0.5)
-                    ++w.incorrect;
-                if (e > w.ulps)
-                    w.ulps = e, w.at = static_cast<std::uint32_t>(b);
+                const Judged j = check(static_cast<std::uint32_t>(b));
+                w.add(static_cast<std::uint32_t>(b), j.error, j.halfway);
             }
         const std::lock_guard<std::mutex> hold(lock);
         total.incorrect += w.incorrect;
         if (w.ulps > total.ulps)
             total.ulps = w.ulps, total.at = w.at;
+        if (w.closest < total.closest)
+            total.closest = w.closest, total.closestAt = w.closestAt;
     };
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++i)
@@ -69,8 +92,10 @@ template <typename Check> Worst sweepAllFloats(Check check)
 
 void report(const std::string& name, const Worst& w)
 {
-    std::printf("%-24s max %.6f ulp at %a (0x%08" PRIx32 "), %" PRIu64 " results not correctly rounded\n",
-                name.c_str(), w.ulps, fromBits(w.at), w.at, w.incorrect);
+    std::printf("%-24s max %.6f ulp at %a (0x%08" PRIx32 "), %" PRIu64 " results not correctly rounded;"
+                " reference at least 2^%.1f ulp from a halfway point (at %a)\n",
+                name.c_str(), w.ulps, fromBits(w.at), w.at, w.incorrect, std::log2(w.closest),
+                fromBits(w.closestAt));
     std::fflush(stdout);
 }
 
@@ -108,19 +133,19 @@ int main(int argc, char** argv)
         if (wanted(u.name))
             report(u.name, sweepAllFloats([&](std::uint32_t b) {
                        const float x = fromBits(b);
-                       return fpmtest::ulpError(u.f(x), u.ref(x));
+                       return judge(u.f(x), u.ref(x));
                    }));
     if (!wanted("pow"))
         return 0;
     for (float y : kExponents)
         report("pow(x, " + std::to_string(y) + ")", sweepAllFloats([&](std::uint32_t b) {
                    const float x = fromBits(b);
-                   return fpmtest::ulpError(fpm::pow(x, y), powl(x, y));
+                   return judge(fpm::pow(x, y), powl(x, y));
                }));
     for (float x : kBases)
         report("pow(" + std::to_string(x) + ", y)", sweepAllFloats([&](std::uint32_t b) {
                    const float y = fromBits(b);
-                   return fpmtest::ulpError(fpm::pow(x, y), powl(x, y));
+                   return judge(fpm::pow(x, y), powl(x, y));
                }));
     return 0;
 }

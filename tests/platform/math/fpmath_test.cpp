@@ -387,6 +387,34 @@ TEST(FpMath, FloatSpecialValues)
         EXPECT_TRUE(sameValue(c.got, c.want)) << c.expr;
 }
 
+// sin, cos and tan where the true result lies within a hair of a point halfway between
+// two floats, which they round correctly: results their fast way once rounded to the
+// wrong float (1 ulp off), two from 2^17 on that the double function rounded once got
+// wrong (the last two of cos), and of all floats' results the closest to such a point
+// (the last of each function, about 2^-31 ulp from it). The results are mpmath's.
+TEST(FpMath, FloatTrigonometryNearHalfwayPoints)
+{
+    const SpecialF cases[] = {
+        {"sin(2.0003633)", fpm::sin(0x1.000be8p+1f), 0x1.d17b9cp-1f},
+        {"sin(-2.0003633)", fpm::sin(-0x1.000be8p+1f), -0x1.d17b9cp-1f},
+        {"sin(0.3438521)", fpm::sin(0x1.601ac4p-2f), 0x1.5934fep-2f},
+        {"sin(3701.7876)", fpm::sin(0x1.ceb934p+11f), 0x1.ac73e4p-1f},
+        {"sin(-1.3012923e31)", fpm::sin(-0x1.487e0cp+103f), -0x1.287508p-2f},
+        {"cos(2^-12 + ulp)", fpm::cos(0x1.000002p-12f), 0x1.fffffep-1f},
+        {"cos(0.17108136)", fpm::cos(0x1.5e5fe8p-3f), 0x1.f88682p-1f},
+        {"cos(1014.4683)", fpm::cos(0x1.fb3bf0p+9f), -0x1.edf882p-1f},
+        {"cos(1.1004678e19)", fpm::cos(0x1.3170f0p+63f), 0x1.fe2976p-1f},
+        {"cos(-1.7269983e20)", fpm::cos(-0x1.2b9622p+67f), 0x1.f0285ep-1f},
+        {"tan(3.5211173e-4)", fpm::tan(0x1.713746p-12f), 0x1.713748p-12f},
+        {"tan(0.14112325)", fpm::tan(0x1.21053ap-3f), 0x1.22f45cp-3f},
+        {"tan(59.746078)", fpm::tan(0x1.ddf7f8p+5f), 0x1.c9bcb4p-5f},
+        {"tan(-59.746078)", fpm::tan(-0x1.ddf7f8p+5f), -0x1.c9bcb4p-5f},
+        {"tan(3.6490214e19)", fpm::tan(0x1.fa6748p+64f), 0x1.a0d918p+0f},
+    };
+    for (const SpecialF& c : cases)
+        EXPECT_TRUE(sameValue(c.got, c.want)) << c.expr;
+}
+
 // The float functions' symmetry is exact, as the double ones'.
 TEST(FpMath, FloatSymmetryIsExact)
 {

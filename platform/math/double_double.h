@@ -4,6 +4,7 @@
 // so every build gives the same bits.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace fpm::dd {
@@ -53,5 +54,53 @@ inline double exactFrom53Bits(std::uint64_t v)
     return static_cast<double>(static_cast<std::int32_t>(v >> 26)) * 0x1p26 +
            static_cast<double>(static_cast<std::int32_t>(v & 0x3ffffff));
 }
+
+// The fraction part of a far argument reduced by a window of bits of 1/pi: 192 bits, w[0]
+// the most significant word, its top bit weighing 1/2.
+struct Fraction192 {
+    std::uint64_t w[3];
+
+    // A fraction of at least 1/2 goes to the quotient's next integer: it becomes the
+    // magnitude of fraction - 1, that is 1 - fraction (a two's complement), and the
+    // answer is true.
+    bool foldAboveHalf()
+    {
+        if ((w[0] >> 63) == 0)
+            return false;
+        w[2] = ~w[2];
+        w[1] = ~w[1];
+        w[0] = ~w[0];
+        if (++w[2] == 0 && ++w[1] == 0)
+            ++w[0];
+        return true;
+    }
+
+    // Shifts the leading one to the top bit and answers the shift, 192 for a zero
+    // fraction (which stays 0).
+    int normalise()
+    {
+        int lz;
+        if (w[0] != 0)
+            lz = std::countl_zero(w[0]);
+        else if (w[1] != 0)
+            lz = 64 + std::countl_zero(w[1]);
+        else if (w[2] != 0)
+            lz = 128 + std::countl_zero(w[2]);
+        else
+            return 192;
+        for (int s = lz; s > 0;) {
+            const int step = s >= 63 ? 63 : s;
+            w[0] = (w[0] << step) | (w[1] >> (64 - step));
+            w[1] = (w[1] << step) | (w[2] >> (64 - step));
+            w[2] <<= step;
+            s -= step;
+        }
+        return lz;
+    }
+
+    // Once normalised: its first 53 bits and the 53 after them, as integers.
+    std::uint64_t high53() const { return w[0] >> 11; }
+    std::uint64_t next53() const { return ((w[0] & 0x7ff) << 42) | (w[1] >> 22); }
+};
 
 } // namespace fpm::dd

@@ -238,38 +238,17 @@ TrigReduced reduceLarge(double x)
             v |= u64(prod[l + 2]) << 37; // bits past 218 (the integer part) fall off the top
         return v;
     };
-    u64 f[3] = {bits64(155), bits64(91), bits64(27)}; // f[0] most significant
-    bool negative = false;
-    if ((f[0] >> 63) != 0) { // fraction >= 1/2: round k up and take fraction - 1
+    dd::Fraction192 f{{bits64(155), bits64(91), bits64(27)}};
+    // fraction >= 1/2: round k up and take fraction - 1
+    const bool negative = f.foldAboveHalf();
+    if (negative)
         k = (k + 1) & 31;
-        negative = true;
-        f[2] = ~f[2];
-        f[1] = ~f[1];
-        f[0] = ~f[0];
-        if (++f[2] == 0 && ++f[1] == 0)
-            ++f[0];
-    }
     // Normalise so the leading one is bit 191, then read two 53-bit pieces.
-    int lz;
-    if (f[0] != 0)
-        lz = std::countl_zero(f[0]);
-    else if (f[1] != 0)
-        lz = 64 + std::countl_zero(f[1]);
-    else if (f[2] != 0)
-        lz = 128 + std::countl_zero(f[2]);
-    else
+    const int lz = f.normalise();
+    if (lz == 192)
         return {k, 0.0, 0.0};
-    for (int s = lz; s > 0;) {
-        const int step = s >= 63 ? 63 : s;
-        f[0] = (f[0] << step) | (f[1] >> (64 - step));
-        f[1] = (f[1] << step) | (f[2] >> (64 - step));
-        f[2] <<= step;
-        s -= step;
-    }
-    const u64 hi53 = f[0] >> 11;
-    const u64 lo53 = ((f[0] & 0x7ff) << 42) | (f[1] >> 22);
-    const double fh = exactFrom53Bits(hi53) * pow2(-53 - lz);
-    const double fl = exactFrom53Bits(lo53) * pow2(-106 - lz);
+    const double fh = exactFrom53Bits(f.high53()) * pow2(-53 - lz);
+    const double fl = exactFrom53Bits(f.next53()) * pow2(-106 - lz);
     // r = fraction * pi/16
     DD r = twoProd(fh, kPio16Hi);
     r = fastTwoSum(r.hi, r.lo + (fh * kPio16Lo + fl * kPio16Hi));

@@ -285,34 +285,16 @@ template <bool isCos> HalfPeriod reduceFar(float x)
         v[4] -= 0x40000000u; // x/pi - 1/2
     bool odd = (v[4] >> 31) != 0;
     // The fraction's 159 bits from weight 2^-1 down, most significant word first.
-    u64 f[3] = {(static_cast<u64>(v[4]) << 33) | (static_cast<u64>(v[3]) << 1) | (v[2] >> 31),
-                (static_cast<u64>(v[2]) << 33) | (static_cast<u64>(v[1]) << 1) | (v[0] >> 31),
-                static_cast<u64>(v[0]) << 33};
-    const bool up = (f[0] >> 63) != 0; // fraction >= 1/2: j rounds up and r = (fraction - 1)*pi
-    if (up) {
+    dd::Fraction192 f{{(static_cast<u64>(v[4]) << 33) | (static_cast<u64>(v[3]) << 1) | (v[2] >> 31),
+                       (static_cast<u64>(v[2]) << 33) | (static_cast<u64>(v[1]) << 1) | (v[0] >> 31),
+                       static_cast<u64>(v[0]) << 33}};
+    // fraction >= 1/2: j rounds up and r = (fraction - 1)*pi
+    const bool up = f.foldAboveHalf();
+    if (up)
         odd = !odd;
-        f[2] = ~f[2];
-        f[1] = ~f[1];
-        f[0] = ~f[0];
-        if (++f[2] == 0 && ++f[1] == 0)
-            ++f[0];
-    }
-    int lz;
-    if (f[0] != 0)
-        lz = std::countl_zero(f[0]);
-    else if (f[1] != 0)
-        lz = 64 + std::countl_zero(f[1]);
-    else
-        lz = 128 + std::countl_zero(f[2]); // f[2] != 0: no float is a multiple of pi/2
-    for (int s = lz; s > 0;) {
-        const int step = std::min(s, 63);
-        f[0] = (f[0] << step) | (f[1] >> (64 - step));
-        f[1] = (f[1] << step) | (f[2] >> (64 - step));
-        f[2] <<= step;
-        s -= step;
-    }
-    const double fh = exactFrom53Bits(f[0] >> 11) * pow2(-53 - lz);
-    const double fl = exactFrom53Bits(((f[0] & 0x7ff) << 42) | (f[1] >> 22)) * pow2(-106 - lz);
+    const int lz = f.normalise(); // never 192: no float is a multiple of pi/2
+    const double fh = exactFrom53Bits(f.high53()) * pow2(-53 - lz);
+    const double fl = exactFrom53Bits(f.next53()) * pow2(-106 - lz);
     const DD p = twoProd(fh, kPiNearest);
     DD r = fastTwoSum(p.hi, p.lo + (fh * kPiNearestLo + fl * kPiNearest));
     // sin is odd: -x = (-j)*pi - r. cos is even.

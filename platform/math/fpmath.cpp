@@ -59,12 +59,7 @@ inline double pow2(int e)
     return fromBits(u64(e + 1023) << 52);
 }
 
-using dd::DD;
-using dd::ddDiv;
-using dd::exactFrom53Bits;
-using dd::fastTwoSum;
-using dd::twoProd;
-using dd::twoSum;
+using namespace dd;
 
 inline DD ddSub(double ch, double cl, DD r)
 {

@@ -18,12 +18,7 @@ namespace {
 
 using u64 = std::uint64_t;
 using u32 = std::uint32_t;
-using dd::DD;
-using dd::ddDiv;
-using dd::exactFrom53Bits;
-using dd::fastTwoSum;
-using dd::twoProd;
-using dd::twoSum;
+using namespace dd;
 
 #include "platform/math/fpmath_float_tables.inc"
 

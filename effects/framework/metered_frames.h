@@ -159,31 +159,27 @@ void meteredFrames(T** inputs, T** outputs, int frames, const PassThrough& how, 
 
 namespace detail {
 
-// One channel's largest and smallest sample and their sum over frames copied four
-// lanes at a time (from 0, which a peak meter never lies below). No op needs a copy of
-// its operand, and while the sum is finite no lane held a NaN, which the extremes would
-// not pass over.
+// One channel's largest magnitude and its sum over frames copied four lanes at a time
+// (from 0, which a peak meter never lies below). While the sum is finite no lane held a
+// NaN, which the maximum would not pass over. The magnitude's mask takes another port
+// than the products and comparisons, which set the loop's pace.
 struct CopyLanes {
-    __m128 high = _mm_setzero_ps();
-    __m128 low = _mm_setzero_ps();
+    __m128 largest = _mm_setzero_ps();
     __m128 sum = _mm_setzero_ps();
 
     void take(__m128 x)
     {
-        high = _mm_max_ps(high, x);
-        low = _mm_min_ps(low, x);
+        largest = _mm_max_ps(largest, frames4::magnitude(x));
         sum = _mm_add_ps(sum, x);
     }
     void takeFirst(__m128 x)
     {
-        high = _mm_max_ss(high, x);
-        low = _mm_min_ss(low, x);
+        largest = _mm_max_ss(largest, frames4::magnitude(x));
         sum = _mm_add_ss(sum, x);
     }
     void merge(const CopyLanes& other)
     {
-        high = _mm_max_ps(high, other.high);
-        low = _mm_min_ps(low, other.low);
+        largest = _mm_max_ps(largest, other.largest);
         sum = _mm_add_ps(sum, other.sum);
     }
     // s - s is 0 in every lane exactly when every lane is finite.
@@ -191,12 +187,10 @@ struct CopyLanes {
     {
         return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) == 0xf;
     }
-    // The largest magnitude: one of the extremes'.
     frames4::PeakLanes peak() const
     {
         frames4::PeakLanes p;
-        p.raise(high);
-        p.raise(low);
+        p.raise(largest);
         return p;
     }
 };

@@ -770,6 +770,20 @@ void WriteSeeds(const std::function<void(std::uint8_t, std::string_view)>& seed)
             add(s);
         }
 
+        // Each knob in turn to 0, to 1 and back to its default, with short calls between:
+        // the ends of the laws, and whole calls while a knob that need not rest glides.
+        Scenario ends = base;
+        for (int i = 1; i < static_cast<int>(shape.params.size()); ++i)
+            for (float v : {0.0f, 1.0f, shape.params[static_cast<std::size_t>(i)].defaultValue}) {
+                Op move = OpOf(OpKind::param);
+                move.index = i;
+                move.value = v;
+                ends.ops.push_back(move);
+                ends.ops.push_back(call(64, paths::SignalKind::noise, 4, i % 2 == 0));
+            }
+        ends.ops.push_back(OpOf(OpKind::meters));
+        add(ends);
+
         // Bursts of generated operations, each followed by a stretch at rest.
         for (int variant = 0; variant < 3; ++variant) {
             paths::Sink out;

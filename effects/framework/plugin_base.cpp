@@ -217,12 +217,8 @@ void PluginBase::processDoubleReplacing(double** inputs, double** outputs, VstIn
     processBlock(inputs, outputs, sampleFrames);
 }
 
-// Both precisions: the transport check and the block hooks around the frames, in the
-// audio road's floating-point mode.
-template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt32 sampleFrames)
+void PluginBase::startBlock(int sampleFrames)
 {
-    const fpm::AudioFloatMode mode;
-    currentCall = ++callCount;
     if (!audioRunning.load(std::memory_order_relaxed))
         audioRunning.store(true);
     runPendingReset();
@@ -233,6 +229,15 @@ template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt
             onTransportStart();
     }
     beginBlock(sampleFrames);
+}
+
+// Both precisions: the block hooks around the frames, in the audio road's
+// floating-point mode.
+template <class T> void PluginBase::processBlock(T** inputs, T** outputs, VstInt32 sampleFrames)
+{
+    const fpm::AudioFloatMode mode;
+    currentCall = ++callCount;
+    startBlock(sampleFrames);
     processFrames(inputs, outputs, sampleFrames);
     endBlock();
     currentCall = 0;

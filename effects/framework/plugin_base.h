@@ -119,13 +119,10 @@ public:
         *aux2 = hardClip(*aux2);
     }
     virtual void endBlock() {}
-    // The start of a block as the road makes it, for a host that hands frames to
-    // processSample itself (the tests): a reload's pending resets, then beginBlock.
-    void startBlock(int sampleFrames)
-    {
-        runPendingReset();
-        beginBlock(sampleFrames);
-    }
+    // The start of a block, for the road and for a host that hands frames to
+    // processSample itself (the tests): audio runs from here, a reload's pending resets,
+    // the transport check, then beginBlock.
+    void startBlock(int sampleFrames);
     // Metered effects hand out and reset a published meter value.
     virtual float getMeter(int index) { return 0.0f; }
 

@@ -39,6 +39,7 @@
 #include "effects/twinsieve/plugin.h"
 #include "effects/wobblebox/plugin.h"
 #include "fuzz_support.h"
+#include "platform/math/float_mode.h"
 #include "tests/support/host_flags.h"
 
 #include <array>
@@ -511,14 +512,9 @@ private:
     template <class T> void frameRoad(Instance& x, T* const* ins, T* const* outs, int n)
     {
         fx::PluginBase& p = *x.plugin;
-        if (p.watchTransport) {
-            const VstTimeInfo* time = HostRecord();
-            constexpr VstInt32 kStarted = kVstTransportChanged | kVstTransportPlaying;
-            if (time && (time->flags & kStarted) == kStarted)
-                p.onTransportStart();
-        }
+        const fpm::AudioFloatMode mode;
         const bool sidechain = effect.shape.sidechain;
-        p.beginBlock(n);
+        p.startBlock(n);
         for (int i = 0; i < n; ++i) {
             float left = static_cast<float>(ins[0][i]);
             float right = static_cast<float>(ins[1][i]);

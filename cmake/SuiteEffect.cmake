@@ -16,7 +16,8 @@
 # (suite_add_background_generator: update_background_<ns> redraws background.png),
 # unless NO_BACKGROUND says the effect has no editor layout (a test stand-in). TEST
 # builds <Product>_64 as a test plug-in (suite_add_plugin), away from the deliverables;
-# the others are listed in the global property SUITE_EFFECTS.
+# the others are listed in the global property SUITE_EFFECTS, their code libraries in
+# SUITE_EFFECT_LIBS.
 # A second call for the same folder (another CLASS) reuses effect_<ns>.
 # Effects are built only in the 64-bit trees.
 #
@@ -93,6 +94,7 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
                      LIBS suite_vst2_main ${code} RESOURCES ${resources})
     if(NOT E_TEST)
         set_property(GLOBAL APPEND PROPERTY SUITE_EFFECTS ${target})
+        set_property(GLOBAL APPEND PROPERTY SUITE_EFFECT_LIBS ${code})
     endif()
 endfunction()
 

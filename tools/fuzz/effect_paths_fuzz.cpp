@@ -49,6 +49,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -831,6 +832,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                         paths::scenarioText(small, kEffects[small.effect].shape).c_str(),
                         RunScenario(small).c_str(), path.c_str());
             std::exit(0);
+        }
+    }
+    for (int i = 1; i < *argc; ++i) {
+        // The seeds run once in memory, for the test suite: every effect's whole-call
+        // path against its frames on the scenarios above, without a campaign.
+        if (std::string_view((*argv)[i]) == "--check-seeds") {
+            int seeds = 0, failures = 0;
+            WriteSeeds([&](std::uint8_t effect, std::string_view rest) {
+                std::vector<std::uint8_t> bytes{effect};
+                bytes.insert(bytes.end(), rest.begin(), rest.end());
+                const std::string result = RunScenario(Decode(bytes.data(), bytes.size()));
+                ++seeds;
+                if (!result.empty()) {
+                    ++failures;
+                    std::fprintf(stderr, "seed %d: %s\n", seeds - 1, result.c_str());
+                }
+            });
+            std::printf("%d seeds, %d where the paths differ\n", seeds, failures);
+            std::exit(failures == 0 && seeds > 0 ? 0 : 1);
         }
     }
     fuzz::HandleSeedFlag(argc, argv, [](auto seed) { WriteSeeds(seed); });

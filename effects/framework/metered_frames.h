@@ -45,11 +45,15 @@ struct PeakLanes {
 
 namespace fx {
 
-// What each frame of a resting call does to each channel c: x scaled by inGain[c], the
-// input meter, then scaled by outGains[c] in order (1 where a stage passes), the effect's
-// own step `between` where it has one, the bypass crossfade at rest, the output meter and
-// the hard clip where it is on.
+// What each frame of a resting call does to each channel c: x scaled by inGain[c] (unless
+// the effect has no input gain stage), the input meter, then scaled by outGains[c] in
+// order (1 where a stage passes), the effect's own step `between` where it has one, the
+// bypass crossfade at rest, the output meter and the hard clip where it is on.
 struct PassThrough {
+    // false: the input meters read the samples as the host gave them, with no product
+    // before them (inGain stays 1). Under the road's flush-to-zero that differs from a
+    // product by 1 for a subnormal sample.
+    bool inGainStage = true;
     std::array<float, 2> inGain{1.0f, 1.0f};
     std::array<std::array<float, 3>, 2> outGains{{{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}};
     std::array<int, 2> inMeters{};
@@ -96,8 +100,11 @@ template <bool Clip, class T, class Between>
         __m128 L, R;
     };
     const auto group = [&]<bool Full>(__m128 xL, __m128 xR, int first) {
-        __m128 L = gainsL.before(xL);
-        __m128 R = gainsR.before(xR);
+        __m128 L = xL, R = xR;
+        if (how.inGainStage) {
+            L = gainsL.before(xL);
+            R = gainsR.before(xR);
+        }
         if constexpr (Full) {
             inPeakL.raise(L);
             inPeakR.raise(R);
@@ -159,23 +166,24 @@ void meteredFrames(T** inputs, T** outputs, int frames, const PassThrough& how, 
 
 namespace detail {
 
-// One channel's largest magnitude and its sum over frames copied four lanes at a time
-// (from 0, which a peak meter never lies below). While the sum is finite no lane held a
-// NaN, which the maximum would not pass over. The magnitude's mask takes another port
-// than the products and comparisons, which set the loop's pace.
+// One channel's largest magnitude of the samples as given and the sum of their copies
+// over frames copied four lanes at a time (from 0, which a peak meter never lies below).
+// While the sum is finite no lane held a NaN, which the maximum would not pass over. The
+// magnitude's mask takes another port than the products and comparisons, which set the
+// loop's pace.
 struct CopyLanes {
     __m128 largest = _mm_setzero_ps();
     __m128 sum = _mm_setzero_ps();
 
-    void take(__m128 x)
+    void take(__m128 given, __m128 copy)
     {
-        largest = _mm_max_ps(largest, frames4::magnitude(x));
-        sum = _mm_add_ps(sum, x);
+        largest = _mm_max_ps(largest, frames4::magnitude(given));
+        sum = _mm_add_ps(sum, copy);
     }
-    void takeFirst(__m128 x)
+    void takeFirst(__m128 given, __m128 copy)
     {
-        largest = _mm_max_ss(largest, frames4::magnitude(x));
-        sum = _mm_add_ss(sum, x);
+        largest = _mm_max_ss(largest, frames4::magnitude(given));
+        sum = _mm_add_ss(sum, copy);
     }
     void merge(const CopyLanes& other)
     {
@@ -187,10 +195,19 @@ struct CopyLanes {
     {
         return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) == 0xf;
     }
+    // The peak of the samples as given.
     frames4::PeakLanes peak() const
     {
         frames4::PeakLanes p;
         p.raise(largest);
+        return p;
+    }
+    // The peak of their copies: the largest magnitude times the copies' 1, which the mode
+    // flushes where it flushed the copies (a subnormal peak in the road's mode).
+    frames4::PeakLanes peakOfCopies(__m128 one) const
+    {
+        frames4::PeakLanes p;
+        p.raise(_mm_mul_ps(largest, one));
         return p;
     }
 };
@@ -198,7 +215,9 @@ struct CopyLanes {
 // With every gain exactly 1 a finite sample passes through the gains and the bypass
 // crossfade as its first product by 1 leaves it (x * 1 is x, but 0 for a subnormal x,
 // which the road's floating-point mode flushes; x + 0 * x is x), so both meters of a
-// channel take the same peak, and below the clip level the clip too leaves it as it is.
+// channel take the peak of the copies (the input meter that of the samples as given
+// where there is no input gain stage), and below the clip level the clip too leaves it
+// as it is.
 // The frames times 1 are copied while the extremes and a sum are gathered (the sum is
 // finite only if every sample is); answers false, the meters untouched, if some sample
 // was not finite or lay beyond the clip, and then the outputs hold the inputs as the
@@ -218,10 +237,11 @@ template <class T>
     __m128 one = _mm_set1_ps(1.0f);
     __asm__("" : "+x"(one));
     const auto group = [&](int i, int set) {
-        const __m128 L = _mm_mul_ps(load(inL + i), one);
-        const __m128 R = _mm_mul_ps(load(inR + i), one);
-        left[set].take(L);
-        right[set].take(R);
+        const __m128 xL = load(inL + i), xR = load(inR + i);
+        const __m128 L = _mm_mul_ps(xL, one);
+        const __m128 R = _mm_mul_ps(xR, one);
+        left[set].take(xL, L);
+        right[set].take(xR, R);
         store(outL + i, L);
         store(outR + i, R);
     };
@@ -235,10 +255,11 @@ template <class T>
         i += 4;
     }
     for (; i < frames; ++i) {
-        const __m128 L = _mm_mul_ps(loadFirst(inL + i), one);
-        const __m128 R = _mm_mul_ps(loadFirst(inR + i), one);
-        left[0].takeFirst(L);
-        right[0].takeFirst(R);
+        const __m128 xL = loadFirst(inL + i), xR = loadFirst(inR + i);
+        const __m128 L = _mm_mul_ps(xL, one);
+        const __m128 R = _mm_mul_ps(xR, one);
+        left[0].takeFirst(xL, L);
+        right[0].takeFirst(xR, R);
         storeFirst(outL + i, L);
         storeFirst(outR + i, R);
     }
@@ -246,12 +267,12 @@ template <class T>
     right[0].merge(right[1]);
     if (!left[0].finite() || !right[0].finite())
         return false;
-    const PeakLanes peakL = left[0].peak(), peakR = right[0].peak();
+    const PeakLanes peakL = left[0].peakOfCopies(one), peakR = right[0].peakOfCopies(one);
     if (how.hardClip && !(peakL.largest() <= 1.41254f && peakR.largest() <= 1.41254f))
         return false;
-    peakL.raiseMeter(meters, how.inMeters[0]);
+    (how.inGainStage ? peakL : left[0].peak()).raiseMeter(meters, how.inMeters[0]);
     peakL.raiseMeter(meters, how.outMeters[0]);
-    peakR.raiseMeter(meters, how.inMeters[1]);
+    (how.inGainStage ? peakR : right[0].peak()).raiseMeter(meters, how.inMeters[1]);
     peakR.raiseMeter(meters, how.outMeters[1]);
     return true;
 }

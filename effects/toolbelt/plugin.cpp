@@ -194,6 +194,7 @@ template <class T> bool Plugin::processCall(T** inputs, T** outputs, VstInt32 sa
     const float trim = smoothers[kSmoothTrim].value;
     const float level = smoothers[kSmoothLevel].value;
     fx::PassThrough how;
+    how.inGainStage = false;
     how.outGains = {{{trim, panLeft, level}, {trim, panRight, level}}};
     how.inMeters = {kMeterInLeft, kMeterInRight};
     how.outMeters = {kMeterOutLeft, kMeterOutRight};

@@ -1,10 +1,13 @@
 // The whole-call loop of the resting metered effects against the frame road's own steps
 // taken frame by frame (the gains, raisePeak, mixBypass at +0, the hard clip): unit and
-// other gains, the clip on and off, quiet, loud and non-finite samples, both precisions,
-// in place and apart, odd call sizes, and with denormals-are-zero set as a host may.
+// other gains, with and without an input gain stage, the clip on and off, quiet, loud,
+// subnormal and non-finite samples, both precisions, in place and apart, odd call sizes,
+// in the road's floating-point mode and in the host's (denormals-are-zero set as a host
+// may).
 #include "effects/framework/metered_frames.h"
 #include "effects/framework/param_smoother.h"
 #include "effects/framework/plugin_base.h"
+#include "platform/math/float_mode.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +29,7 @@ void frameByFrame(std::vector<float>& left, std::vector<float>& right, const fx:
         const float dry[2] = {left[i], right[i]};
         float wet[2];
         for (std::size_t c = 0; c < 2; ++c) {
-            float x = dry[c] * how.inGain[c];
+            float x = how.inGainStage ? dry[c] * how.inGain[c] : dry[c];
             meters.raisePeak(how.inMeters[c], x);
             for (float g : how.outGains[c])
                 x = x * g;
@@ -73,28 +76,35 @@ template <class T> bool same(T got, float expected)
            static_cast<T>(f) == got;
 }
 
-// Denormals-are-zero for the scope, as some hosts set it around their calls.
-class ScopedDenormalsAreZero
+// The floating-point mode around both: the road's (subnormal results flushed), or a
+// host's own with or without denormals-are-zero.
+enum class Mode { road, host, hostDaz };
+
+class ScopedMode
 {
 public:
-    explicit ScopedDenormalsAreZero(bool on) : saved(_mm_getcsr())
+    explicit ScopedMode(Mode mode) : saved(_mm_getcsr())
     {
-        if (on)
+        if (mode == Mode::road)
+            _mm_setcsr((saved & fpm::AudioFloatMode::kStatus) | fpm::AudioFloatMode::kControl);
+        if (mode == Mode::hostDaz)
             _mm_setcsr(saved | 0x40u);
     }
-    ~ScopedDenormalsAreZero() { _mm_setcsr(saved); }
-    ScopedDenormalsAreZero(const ScopedDenormalsAreZero&) = delete;
-    ScopedDenormalsAreZero& operator=(const ScopedDenormalsAreZero&) = delete;
+    ~ScopedMode() { _mm_setcsr(saved); }
+    ScopedMode(const ScopedMode&) = delete;
+    ScopedMode& operator=(const ScopedMode&) = delete;
 
 private:
     unsigned saved;
 };
 
-fx::PassThrough through(bool unity, bool clip)
+fx::PassThrough through(bool unity, bool clip, bool inGainStage)
 {
     fx::PassThrough how;
+    how.inGainStage = inGainStage;
     if (!unity) {
-        how.inGain = {0.5f, 1.25f};
+        if (inGainStage)
+            how.inGain = {0.5f, 1.25f};
         how.outGains = {{{-1.0f, 1.5f, 0.75f}, {1.0f, 0.8f, 2.0f}}};
     }
     how.inMeters = {0, 1};
@@ -105,15 +115,22 @@ fx::PassThrough through(bool unity, bool clip)
 
 constexpr std::array<float, dsp::MeterBank::kCount> kStart = {0.25f, 0.0f, 1.0f, 0.0f, 0.125f, 3.0f};
 
-template <class T> void expectFramesOfTheRoad(bool unity, bool clip, bool daz, bool inPlace)
+struct LoopCase {
+    bool unity, clip, inGainStage;
+    Mode mode;
+    bool inPlace;
+};
+
+template <class T> void expectFramesOfTheRoad(const LoopCase& c)
 {
-    const fx::PassThrough how = through(unity, clip);
+    const fx::PassThrough how = through(c.unity, c.clip, c.inGainStage);
     const double inf = std::numeric_limits<double>::infinity();
     const Signal signals[] = {
         {"quiet", 0.5, {}},
         {"loud", 2.0, {}},
         {"a hair over the clip", 0.5, {1.4126, -1.4126}},
         {"denormal", 0.5, {1e-40, -1e-42}},
+        {"all subnormal", 1e-39, {}},
         {"special",
          0.5,
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN(), inf, -inf,
@@ -126,16 +143,19 @@ template <class T> void expectFramesOfTheRoad(bool unity, bool clip, bool daz, b
             std::vector<T> outL(inL.size()), outR(inR.size());
             dsp::MeterBank meters(kStart), expectedMeters(kStart);
             meters.running = expectedMeters.running = kStart;
-            std::vector<float> expL(inL.begin(), inL.end()), expR(inR.begin(), inR.end());
+            std::vector<float> expL, expR;
             {
-                ScopedDenormalsAreZero scope(daz);
+                ScopedMode scope(c.mode);
+                // Rounded to float as the frame road rounds them, in the mode.
+                expL.assign(inL.begin(), inL.end());
+                expR.assign(inR.begin(), inR.end());
                 T* ins[2] = {inL.data(), inR.data()};
                 T* outs[2] = {outL.data(), outR.data()};
-                fx::passThroughFrames(ins, inPlace ? ins : outs, frames, how, meters);
+                fx::passThroughFrames(ins, c.inPlace ? ins : outs, frames, how, meters);
                 frameByFrame(expL, expR, how, expectedMeters);
             }
-            const std::vector<T>& gotL = inPlace ? inL : outL;
-            const std::vector<T>& gotR = inPlace ? inR : outR;
+            const std::vector<T>& gotL = c.inPlace ? inL : outL;
+            const std::vector<T>& gotR = c.inPlace ? inR : outR;
             const std::string where = std::string(s.name) + ", " + std::to_string(frames) + " frames";
             for (std::size_t i = 0; i < expL.size(); ++i) {
                 ASSERT_TRUE(same(gotL[i], expL[i]) && same(gotR[i], expR[i]))
@@ -151,27 +171,30 @@ template <class T> void expectFramesOfTheRoad(bool unity, bool clip, bool daz, b
     }
 }
 
-struct LoopCase {
-    bool unity, clip, daz, inPlace;
-};
-
 std::string describe(const LoopCase& c)
 {
+    constexpr const char* kModes[] = {"the road's mode", "the host's mode", "denormals-are-zero"};
     return std::string(c.unity ? "unit gains" : "other gains") + (c.clip ? ", clip" : ", no clip") +
-           (c.daz ? ", denormals-are-zero" : "") + (c.inPlace ? ", in place" : "");
+           (c.inGainStage ? "" : ", no input gain stage") + ", " + kModes[static_cast<int>(c.mode)] +
+           (c.inPlace ? ", in place" : "");
 }
 
 TEST(MeteredFrames, GiveWhatTheFrameRoadGivesBitForBit)
 {
+    using enum Mode;
     const LoopCase cases[] = {
-        {true, true, false, false},  {true, true, false, true},  {true, false, false, false},
-        {true, true, true, true},    {true, false, true, false}, {false, true, false, false},
-        {false, false, false, true}, {false, true, true, false},
+        {true, true, true, road, false},     {true, true, false, road, true},
+        {true, false, false, road, false},   {false, true, true, road, false},
+        {false, false, false, road, true},   {true, true, true, host, false},
+        {true, true, true, host, true},      {true, false, true, host, false},
+        {true, true, true, hostDaz, true},   {true, false, false, hostDaz, false},
+        {false, true, true, host, false},    {false, false, true, host, true},
+        {false, true, true, hostDaz, false},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(describe(c));
-        expectFramesOfTheRoad<float>(c.unity, c.clip, c.daz, c.inPlace);
-        expectFramesOfTheRoad<double>(c.unity, c.clip, c.daz, c.inPlace);
+        expectFramesOfTheRoad<float>(c);
+        expectFramesOfTheRoad<double>(c);
     }
 }
 

@@ -473,24 +473,27 @@ float pow(float x, float y)
     return powSpecial(x, y);
 }
 
-float sin(float x)
+namespace {
+// sin(x), or (isCos) cos(x).
+template <bool isCos> float sinOf(float x)
 {
     if (!inTrigFastRange(x)) [[unlikely]]
-        return sinOutsideFastRange<false>(x);
-    const double y = sinOfHalfPeriod<false>(x);
+        return sinOutsideFastRange<isCos>(x);
+    const double y = sinOfHalfPeriod<isCos>(x);
     if (nearHalfway(y)) [[unlikely]]
-        return sinExactlyRounded<false>(x);
+        return sinExactlyRounded<isCos>(x);
     return static_cast<float>(y);
+}
+} // namespace
+
+float sin(float x)
+{
+    return sinOf<false>(x);
 }
 
 float cos(float x)
 {
-    if (!inTrigFastRange(x)) [[unlikely]]
-        return sinOutsideFastRange<true>(x);
-    const double y = sinOfHalfPeriod<true>(x);
-    if (nearHalfway(y)) [[unlikely]]
-        return sinExactlyRounded<true>(x);
-    return static_cast<float>(y);
+    return sinOf<true>(x);
 }
 
 float tan(float x)

@@ -218,8 +218,8 @@ struct CopyLanes {
 // channel take the peak of the copies (the input meter that of the samples as given
 // where there is no input gain stage), and below the clip level the clip too leaves it
 // as it is.
-// The frames times 1 are copied while the extremes and a sum are gathered (the sum is
-// finite only if every sample is); answers false, the meters untouched, if some sample
+// The frames times 1 are copied while the largest magnitude and a sum are gathered (the
+// sum is finite only if every sample is); answers false, the meters untouched, if some sample
 // was not finite or lay beyond the clip, and then the outputs hold the inputs as the
 // frame road rounds them, times 1.
 template <class T>

@@ -9,6 +9,7 @@
 #include "effects/framework/plugin_base.h"
 #include "platform/math/float_mode.h"
 #include "signals.h"
+#include "tests/support/host_flags.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ void frameByFrame(std::vector<float>& left, std::vector<float>& right, const fx:
 struct Signal {
     const char* name;
     double scale;
-    std::vector<double> strays; // scattered over both channels
+    std::vector<double> strays;  // scattered over both channels
+    bool metersFromZero = false; // else from kStart, some above the signal
 };
 
 // Noise at the scale, in double precision with more than a float holds, and the strays.
@@ -80,22 +83,14 @@ template <class T> bool same(T got, float expected)
 // host's own with or without denormals-are-zero.
 enum class Mode { road, host, hostDaz };
 
-class ScopedMode
-{
-public:
-    explicit ScopedMode(Mode mode) : saved(_mm_getcsr())
+struct ScopedMode {
+    explicit ScopedMode(Mode mode) : host(mode == Mode::hostDaz ? testsupport::kDenormalsAreZero : 0u)
     {
         if (mode == Mode::road)
-            _mm_setcsr((saved & fpm::AudioFloatMode::kStatus) | fpm::AudioFloatMode::kControl);
-        if (mode == Mode::hostDaz)
-            _mm_setcsr(saved | 0x40u);
+            road.emplace();
     }
-    ~ScopedMode() { _mm_setcsr(saved); }
-    ScopedMode(const ScopedMode&) = delete;
-    ScopedMode& operator=(const ScopedMode&) = delete;
-
-private:
-    unsigned saved;
+    testsupport::ScopedHostFlags host;
+    std::optional<fpm::AudioFloatMode> road;
 };
 
 fx::PassThrough through(bool unity, bool clip, bool inGainStage)
@@ -114,6 +109,7 @@ fx::PassThrough through(bool unity, bool clip, bool inGainStage)
 }
 
 constexpr std::array<float, dsp::MeterBank::kCount> kStart = {0.25f, 0.0f, 1.0f, 0.0f, 0.125f, 3.0f};
+constexpr std::array<float, dsp::MeterBank::kCount> kZero = {};
 
 struct LoopCase {
     bool unity, clip, inGainStage;
@@ -130,7 +126,7 @@ template <class T> void expectFramesOfTheRoad(const LoopCase& c)
         {"loud", 2.0, {}},
         {"a hair over the clip", 0.5, {1.4126, -1.4126}},
         {"denormal", 0.5, {1e-40, -1e-42}},
-        {"all subnormal", 1e-39, {}},
+        {"all subnormal", 1e-39, {}, true},
         {"special",
          0.5,
          {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN(), inf, -inf,
@@ -141,8 +137,9 @@ template <class T> void expectFramesOfTheRoad(const LoopCase& c)
             const std::vector<double> left = signal(s, frames, 3), right = signal(s, frames, 4);
             std::vector<T> inL(left.begin(), left.end()), inR(right.begin(), right.end());
             std::vector<T> outL(inL.size()), outR(inR.size());
-            dsp::MeterBank meters(kStart), expectedMeters(kStart);
-            meters.running = expectedMeters.running = kStart;
+            const std::array<float, dsp::MeterBank::kCount> start = s.metersFromZero ? kZero : kStart;
+            dsp::MeterBank meters(start), expectedMeters(start);
+            meters.running = expectedMeters.running = start;
             std::vector<float> expL, expR;
             {
                 ScopedMode scope(c.mode);
